@@ -13,9 +13,13 @@ target_compile_definitions(kavrin-host PRIVATE
     JUCE_WEB_BROWSER=0
     JUCE_USE_CURL=0
     JUCE_USE_FLAC=0
-    JUCE_USE_OGGVORBIS=0)
+    JUCE_USE_OGGVORBIS=0
+    JUCE_MODAL_LOOPS_PERMITTED=1)
+# The screenshot reads the editor's window back from the X server.
+find_package(X11 REQUIRED)
 target_link_libraries(kavrin-host
     PRIVATE
+        X11::X11
         juce::juce_audio_processors
         juce::juce_audio_formats
         juce::juce_gui_basics
