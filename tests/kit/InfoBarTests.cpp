@@ -9,6 +9,11 @@ namespace
 // Callbacks that return fixed texts and count how often they are asked.
 struct Sources
 {
+    Sources (juce::String s = {}, juce::String d = {}, juce::String i = {})
+        : status (std::move (s)), fallback (std::move (d)), inactive (std::move (i))
+    {
+    }
+
     juce::String status, fallback, inactive;
     int statusCalls = 0, defaultCalls = 0, inactiveCalls = 0;
     juce::String lastKey;
@@ -53,7 +58,9 @@ TEST (InfoBarTests, TextRules)
         bar.refreshText();
         EXPECT_EQ (bar.getShownText(), juce::String (c.shown));
         if (juce::String (c.key).isNotEmpty() && c.active && juce::String (c.hover).isEmpty())
+        {
             EXPECT_EQ (sources.lastKey, juce::String (c.key));
+        }
     }
 }
 

@@ -47,7 +47,9 @@ TEST (VeltharonLookAndFeelTests, PopupItemLayoutTable)
         EXPECT_EQ (layout.highlight, c.highlight);
         EXPECT_EQ (layout.text, c.text);
         if (c.ticked)
+        {
             EXPECT_EQ (layout.tickDot, c.dot);
+        }
     }
 }
 
