@@ -27,12 +27,15 @@ kavrin_add_test_folder(kit KavrinKitTests)
 kavrin_add_test_folder(editor KavrinEditorTests)
 
 # Integration: the installed-layout bundle through the host tool and the Steinberg validator.
+# Scripts are tests/integration/*.sh; shared shell code there is named *.bash so it is not a test.
 file(GLOB KAVRIN_INTEGRATION_SCRIPTS CONFIGURE_DEPENDS "${CMAKE_SOURCE_DIR}/tests/integration/*.sh")
-get_target_property(KAVRIN_VST3_DIR KAVRIN_VST3 JUCE_PLUGIN_ARTEFACT_FILE)
-foreach(script ${KAVRIN_INTEGRATION_SCRIPTS})
-    get_filename_component(name "${script}" NAME_WE)
-    add_test(NAME integration.${name}
-        COMMAND bash "${script}" "$<TARGET_FILE:kavrin-host>" "${KAVRIN_VST3_DIR}"
-        WORKING_DIRECTORY "${CMAKE_BINARY_DIR}")
-    set_tests_properties(integration.${name} PROPERTIES TIMEOUT 900)
-endforeach()
+if(TARGET kavrin-host)
+    get_target_property(KAVRIN_VST3_DIR KAVRIN_VST3 JUCE_PLUGIN_ARTEFACT_FILE)
+    foreach(script ${KAVRIN_INTEGRATION_SCRIPTS})
+        get_filename_component(name "${script}" NAME_WE)
+        add_test(NAME integration.${name}
+            COMMAND bash "${script}" "$<TARGET_FILE:kavrin-host>" "${KAVRIN_VST3_DIR}"
+            WORKING_DIRECTORY "${CMAKE_BINARY_DIR}")
+        set_tests_properties(integration.${name} PROPERTIES TIMEOUT 900 LABELS integration)
+    endforeach()
+endif()

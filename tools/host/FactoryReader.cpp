@@ -170,6 +170,9 @@ juce::File findModuleBinary (const juce::File& bundle)
 
 juce::var readFactory (const juce::File& bundle)
 {
+    if (! bundle.exists())
+        throw HostError ("no such bundle: " + bundle.getFullPathName().toStdString());
+
     const auto binary = findModuleBinary (bundle);
     if (binary == juce::File())
         throw HostError ("no module binary in " + bundle.getFullPathName().toStdString());
