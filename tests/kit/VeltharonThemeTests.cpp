@@ -232,3 +232,47 @@ TEST (KitEmbeddedFonts, MonoFaceHasLatinButNoJapanese)
     EXPECT_TRUE (face->getNominalGlyphForCodepoint ('0').has_value());
     EXPECT_FALSE (face->getNominalGlyphForCodepoint (U'\u3042').has_value());
 }
+
+namespace
+{
+// Total ink of a text drawn white on transparent.
+double inkOf (const juce::Font& font, const juce::String& text)
+{
+    juce::Image image (juce::Image::ARGB, 160, 48, true, juce::SoftwareImageType());
+    {
+        juce::Graphics g (image);
+        g.setColour (juce::Colours::white);
+        g.setFont (font);
+        g.drawText (text, image.getBounds(), juce::Justification::centred, false);
+    }
+
+    double ink = 0.0;
+    for (int y = 0; y < image.getHeight(); ++y)
+        for (int x = 0; x < image.getWidth(); ++x)
+            ink += image.getPixelAt (x, y).getFloatAlpha();
+    return ink;
+}
+} // namespace
+
+TEST (KitEmbeddedFonts, ConvertedOutlinesMatchTheOriginalFace)
+{
+    const auto text = juce::String::fromUTF8 ("\xe6\xb3\xa2\xe5\xbd\xa2 Aa"); // two kanji, then Latin
+    const auto face = embeddedSans();
+    ASSERT_NE (face, nullptr);
+    const auto embedded = inkOf (juce::Font (juce::FontOptions (face).withHeight (28.0f)), text);
+
+    // The face the subset is made from (face 0 of the collection), read from the file itself:
+    // a lookup by family name could return the embedded face again.
+    const juce::File collection ("/usr/share/fonts/opentype/noto/NotoSansCJK-Regular.ttc");
+    juce::MemoryBlock bytes;
+    if (! collection.loadFileAsData (bytes))
+        GTEST_SKIP() << "fonts-noto-cjk is not installed";
+    const auto source = juce::Typeface::createSystemTypefaceFor (bytes.getData(), bytes.getSize());
+    ASSERT_NE (source, nullptr);
+    ASSERT_EQ (source->getName(), "Noto Sans CJK JP");
+
+    // Quadratic outlines within 1 unit of the cubic ones draw the same amount of ink.
+    const auto original = inkOf (juce::Font (juce::FontOptions (source).withHeight (28.0f)), text);
+    EXPECT_GT (embedded, 100.0);
+    EXPECT_NEAR (embedded, original, original * 0.02);
+}
