@@ -270,6 +270,25 @@ TEST (LoudnessMeterChannels, MeasuresTheSmallerOfPreparedAndPassedCount)
     }
 }
 
+TEST (LoudnessMeterChannels, SecondChannelHistoryWaitsThroughOneChannelCalls)
+{
+    // The second channel's last sample before a one-channel call and its first sample after it
+    // are neighbours: two full-scale samples in a row interpolate to the sum of the two middle
+    // taps of phases 1 and 2.
+    LoudnessMeter meter;
+    std::vector<float> silent (100, 0.0f), before (100, 0.0f), after (100, 0.0f);
+    before.back() = 1.0f;
+    after.front() = 1.0f;
+
+    const float* first[] = { silent.data(), before.data() };
+    meter.process (first, 2, 100);
+    meter.process (first, 1, 5);
+    const float* second[] = { silent.data(), after.data() };
+    meter.process (second, 2, 100);
+
+    EXPECT_EQ (Access::truePeakMaxLinear (meter), 0.4650878906250 + 0.7797851562500);
+}
+
 TEST (LoudnessMeterChannels, NoChannelsStillCountsTimeAndBlocks)
 {
     LoudnessMeter meter;
