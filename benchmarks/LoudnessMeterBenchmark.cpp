@@ -8,6 +8,7 @@
 
 #include "engine/LoudnessMeter.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>

@@ -233,7 +233,7 @@ TEST (LoudnessMeterTech3341, Cases15To19TruePeakOfSines)
 /** Cases 20 to 23: a sine of fs/6 at amplitude 0.5 holding one period of a sine of fs/4 at
     amplitude 1.0, both starting and ending at a rising zero crossing. It is synthesised at
     4 fs, low-pass filtered there against aliasing, and every fourth sample taken from the
-    given offset. The filter is a linearphase windowed sinc (cut-off 0.47 fs, Blackman
+    given offset. The filter is a linear-phase windowed sinc (cut-off 0.47 fs, Blackman
     window, 1023 taps), read around its centre so that it adds no delay. */
 std::vector<float> burstAtQuadrupleRate (int offset)
 {
