@@ -213,12 +213,9 @@ float VeltharonKnob::getValueAngle()
 
 float VeltharonKnob::getArcOriginAngle()
 {
-    const auto fromZeroAngle = [this]
-    {
-        const auto rotary = getRotaryParameters();
-        const auto p = (float) valueToProportionOfLength (0.0);
-        return rotary.startAngleRadians + p * (rotary.endAngleRadians - rotary.startAngleRadians);
-    };
+    // Zero outside the range maps to the nearer end; clamping first gives the same angle
+    // without asking the range for a proportion it cannot have.
+    const auto fromZeroAngle = [this] { return proportionToAngle (0.0); };
 
     switch (arcMode)
     {
@@ -316,7 +313,8 @@ void VeltharonKnob::mouseDoubleClick (const juce::MouseEvent&)
     field.setBounds (valueEditorBounds (getBounds()));
 
     parent->addAndMakeVisible (field);
-    field.grabKeyboardFocus();
+    if (field.isShowing())
+        field.grabKeyboardFocus();
 
     clickListener.owner = this;
     clickListener.editor = valueEditor;
