@@ -13,4 +13,9 @@ cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
 cmake --build "$build" --parallel "$jobs"
 
 cd "$build"
-xvfb-run -a ctest --output-on-failure --parallel "$jobs"
+status=0
+xvfb-run -a ctest --output-on-failure --parallel "$jobs" || status=$?
+
+# The validator's own verdict, whatever ctest printed of it.
+grep -h "Result: .* tests passed" Testing/Temporary/LastTest.log | sed 's/^ */validator: /' || true
+exit "$status"
