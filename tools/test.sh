@@ -14,8 +14,12 @@ cmake --build "$build" --parallel "$jobs"
 
 cd "$build"
 status=0
-xvfb-run -a ctest --output-on-failure --parallel "$jobs" || status=$?
+xvfb-run -a ctest --output-on-failure --parallel "$jobs" 2>&1 | tee ctest-output.txt || status=$?
+status=${PIPESTATUS[0]:-$status}
 
-# The validator's own verdict, whatever ctest printed of it.
-grep -h "Result: .* tests passed" Testing/Temporary/LastTest.log | sed 's/^ */validator: /' || true
+# The validator's own summary line (ctest hides the output of passing tests), then ctest's
+# verdict again so that it stays the last word.
+echo
+grep -h "Result: .* tests passed" Testing/Temporary/LastTest.log | sed 's/^ */Steinberg validator /' || true
+sed -n '/tests passed, .* tests failed out of/,$p' ctest-output.txt
 exit "$status"
