@@ -1,5 +1,8 @@
 #include "engine/KavrinAudioProcessor.h"
 
+#include "engine/ParameterReader.h"
+
+#include <algorithm>
 #include <cmath>
 
 namespace
@@ -17,6 +20,8 @@ KavrinAudioProcessor::KavrinAudioProcessor()
       apvts (*this, nullptr, "PARAMETERS", createParameterLayout()),
       presetManager (*this)
 {
+    // The rings stay empty until the first prepareToPlay, the loudness meter is built with its
+    // own defaults, and every other value starts as declared.
     // A new instance starts on the first factory preset, before any host state arrives.
     presetManager.loadPreset (0);
 }
@@ -57,8 +62,39 @@ juce::AudioProcessorValueTreeState::ParameterLayout KavrinAudioProcessor::create
 //==============================================================================
 void KavrinAudioProcessor::prepareToPlay (double sampleRate, int)
 {
-    // Also catches NaN: a comparison with NaN is false.
+    // Step 1. Also catches NaN: a comparison with NaN is false.
     meterSampleRate = sampleRate > 1.0 ? sampleRate : 1.0;
+
+    // Steps 2 to 7 run under the lock, so that a history copy never sees the rings change size.
+    const juce::ScopedLock lock (historyLock);
+
+    // Step 3.
+    for (auto* ring : { &rmsHistoryL, &rmsHistoryR, &peakHistoryL, &peakHistoryR, &waveHistoryL, &waveHistoryR })
+    {
+        ring->resize (historyCapacity);
+        juce::FloatVectorOperations::clear (ring->getRawDataPointer(), historyCapacity);
+    }
+    historyWriteIndex = 0;
+
+    // Step 4.
+    samplesProcessed = 0;
+    rmsEnvelopeL = rmsEnvelopeR = 0.0f;
+    peakEnvelopeL = peakEnvelopeR = 0.0f;
+    peakHoldL = peakHoldR = 0.0f;
+    peakHoldTimerL = peakHoldTimerR = 0.0f;
+
+    // Step 5.
+    loudnessMeter.prepare (meterSampleRate, std::max (1, getTotalNumInputChannels()));
+
+    // Step 6; step 7 releases the lock on return.
+    holdResetRequested.store (false);
+    peakSinceLastReadL.store (0.0f);
+    peakSinceLastReadR.store (0.0f);
+    clipL.store (false, std::memory_order_relaxed);
+    clipR.store (false, std::memory_order_relaxed);
+    peakHoldDisplayL.store (0.0f, std::memory_order_relaxed);
+    peakHoldDisplayR.store (0.0f, std::memory_order_relaxed);
+    positionSeconds.store (0.0, std::memory_order_relaxed);
 }
 
 void KavrinAudioProcessor::releaseResources() {}
@@ -71,16 +107,279 @@ bool KavrinAudioProcessor::isBusesLayoutSupported (const BusesLayout& layouts) c
         && (in == juce::AudioChannelSet::mono() || in == juce::AudioChannelSet::stereo());
 }
 
+//==============================================================================
+float KavrinAudioProcessor::computeChannelPeak (const juce::AudioBuffer<float>& buffer, int channel,
+                                                int startSample, int numSamples) noexcept
+{
+    if (channel < 0 || channel >= buffer.getNumChannels() || numSamples <= 0)
+        return 0.0f;
+
+    const auto range = juce::FloatVectorOperations::findMinAndMax (buffer.getReadPointer (channel, startSample),
+                                                                   numSamples);
+    return std::max (-range.getStart(), range.getEnd());
+}
+
+float KavrinAudioProcessor::computeChannelRms (const juce::AudioBuffer<float>& buffer, int channel,
+                                               int startSample, int numSamples) noexcept
+{
+    if (channel < 0 || channel >= buffer.getNumChannels() || numSamples <= 0)
+        return 0.0f;
+
+    // Four running sums break the chain of dependent additions; all in double precision.
+    const auto* samples = buffer.getReadPointer (channel, startSample);
+    double sums[4] = {};
+    int i = 0;
+    for (; i + 4 <= numSamples; i += 4)
+        for (int k = 0; k < 4; ++k)
+        {
+            const auto x = static_cast<double> (samples[i + k]);
+            sums[k] += x * x;
+        }
+    for (; i < numSamples; ++i)
+    {
+        const auto x = static_cast<double> (samples[i]);
+        sums[0] += x * x;
+    }
+    const auto sum = (sums[0] + sums[1]) + (sums[2] + sums[3]);
+    return static_cast<float> (std::sqrt (sum / static_cast<double> (numSamples)));
+}
+
+namespace
+{
+constexpr float millisecondsToSeconds = 0.001f;
+constexpr float timeConstantFloor = 0.0001f;
+
+/** exp (-dt / tau) with tau = max (milliseconds x 0.001, 0.0001) seconds. The floor is the
+    first argument of std::max so that a time that is not a number (a damaged state chunk can
+    set one) gives the floor instead of a NaN that would stay in the follower for good. */
+float decayFactor (float dt, float timeConstantMs) noexcept
+{
+    const auto tau = std::max (timeConstantFloor, timeConstantMs * millisecondsToSeconds);
+    return std::exp (-dt / tau);
+}
+} // namespace
+
+float KavrinAudioProcessor::followEnvelope (float input, float& state, float dt,
+                                            float attackMs, float releaseMs) noexcept
+{
+    const auto tauMs = input >= state ? attackMs : releaseMs;
+    state = decayFactor (dt, tauMs) * (state - input) + input;
+    return state;
+}
+
+float KavrinAudioProcessor::followRelease (float input, float& state, float dt, float releaseMs) noexcept
+{
+    if (input >= state)
+        state = input;
+    else
+        state = decayFactor (dt, releaseMs) * (state - input) + input;
+    return state;
+}
+
+void KavrinAudioProcessor::updatePeakHold (float input, float& hold, float& timer, float dt,
+                                           float holdSeconds, float releaseMs) noexcept
+{
+    if (input >= hold)
+    {
+        hold = input;
+        timer = holdSeconds;
+        return;
+    }
+
+    timer -= dt;
+    // "timer <= 0", written so that a timer that is not a number counts as run out.
+    if (! (timer > 0.0f))
+        hold = decayFactor (dt, releaseMs) * (hold - input) + input;
+}
+
+void KavrinAudioProcessor::raiseAtomicMax (std::atomic<float>& value, float candidate) noexcept
+{
+    auto current = value.load();
+    while (candidate > current && ! value.compare_exchange_weak (current, candidate))
+    {
+    }
+}
+
+//==============================================================================
 void KavrinAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
 {
+    // Steps 1 and 18: denormals are flushed to zero until the function returns.
     juce::ScopedNoDenormals noDenormals;
 
     const auto n = buffer.getNumSamples();
-    const auto ins = getTotalNumInputChannels();
-    const auto outs = getTotalNumOutputChannels();
+    // The host's buffer always holds max (ins, outs) channels; a smaller one (a caller that does
+    // not follow the layout) is measured only as far as it goes.
+    const auto ins = std::min (getTotalNumInputChannels(), buffer.getNumChannels());
+    const auto outs = std::min (getTotalNumOutputChannels(), buffer.getNumChannels());
 
+    // Step 2: surplus outputs are cleared; inputs are never written.
     for (auto channel = ins; channel < outs; ++channel)
         buffer.clear (channel, 0, n);
+
+    // Step 3.
+    if (ins <= 0 || n <= 0)
+        return;
+
+    // Step 4: loudness of the first two channels, read only.
+    loudnessMeter.process (buffer.getArrayOfReadPointers(), std::min (ins, 2), n);
+
+    // Step 5: the block's duration, in single precision.
+    const auto dt = static_cast<float> (n) / static_cast<float> (meterSampleRate);
+
+    // Step 6: the mid-block sample.
+    const auto mid = std::min (n / 2, n - 1);
+
+    // Step 7: block levels of the first two channels.
+    const auto rmsL = computeChannelRms (buffer, 0, 0, n);
+    const auto peakL = computeChannelPeak (buffer, 0, 0, n);
+    const auto rmsR = ins > 1 ? computeChannelRms (buffer, 1, 0, n) : rmsL;
+    const auto peakR = ins > 1 ? computeChannelPeak (buffer, 1, 0, n) : peakL;
+
+    // Step 8: parameters, looked up by identifier on every block.
+    const auto attackMs = kavrin::readFloatParameter (apvts, "attack_ms", 300.0f);
+    const auto releaseMs = kavrin::readFloatParameter (apvts, "release_ms", 300.0f);
+    const auto holdSeconds = kavrin::readFloatParameter (apvts, "hold_time_sec", 2.0f);
+    const auto link = kavrin::readBoolParameter (apvts, "stereo_link", false);
+
+    // Steps 9 and 10: ballistics, always per channel.
+    followEnvelope (rmsL, rmsEnvelopeL, dt, attackMs, releaseMs);
+    followEnvelope (rmsR, rmsEnvelopeR, dt, attackMs, releaseMs);
+    followRelease (peakL, peakEnvelopeL, dt, releaseMs);
+    followRelease (peakR, peakEnvelopeR, dt, releaseMs);
+
+    // Step 11: the history point; link joins the envelopes, never the raw samples.
+    auto pointRmsL = rmsEnvelopeL, pointRmsR = rmsEnvelopeR;
+    auto pointPeakL = peakEnvelopeL, pointPeakR = peakEnvelopeR;
+    if (link)
+    {
+        pointRmsL = pointRmsR = std::max (rmsEnvelopeL, rmsEnvelopeR);
+        pointPeakL = pointPeakR = std::max (peakEnvelopeL, peakEnvelopeR);
+    }
+    const auto pointWaveL = buffer.getSample (0, mid);
+    const auto pointWaveR = buffer.getSample (ins > 1 ? 1 : 0, mid);
+
+    // Step 12: a pending hold reset from the message thread.
+    if (holdResetRequested.exchange (false))
+    {
+        peakHoldL = peakHoldR = 0.0f;
+        peakHoldTimerL = peakHoldTimerR = 0.0f;
+    }
+
+    // Step 13: peak hold.
+    const auto linkedPeak = std::max (peakL, peakR);
+    const auto holdInL = link ? linkedPeak : peakL;
+    const auto holdInR = link ? linkedPeak : peakR;
+    updatePeakHold (holdInL, peakHoldL, peakHoldTimerL, dt, holdSeconds, releaseMs);
+    updatePeakHold (holdInR, peakHoldR, peakHoldTimerR, dt, holdSeconds, releaseMs);
+    peakHoldDisplayL.store (peakHoldL, std::memory_order_relaxed);
+    peakHoldDisplayR.store (peakHoldR, std::memory_order_relaxed);
+
+    // Step 14: meter peaks since the editor's last read.
+    raiseAtomicMax (peakSinceLastReadL, link ? linkedPeak : peakL);
+    raiseAtomicMax (peakSinceLastReadR, link ? linkedPeak : peakR);
+
+    // Step 15: sticky clip flags from the raw per-channel peaks.
+    if (peakL >= clipThreshold)
+        clipL.store (true, std::memory_order_relaxed);
+    if (ins > 1 && peakR >= clipThreshold)
+        clipR.store (true, std::memory_order_relaxed);
+
+    // Step 16: transport.
+    if (auto* hostPlayHead = getPlayHead())
+    {
+        if (const auto position = hostPlayHead->getPosition())
+            if (const auto seconds = position->getTimeInSeconds())
+                positionSeconds.store (*seconds, std::memory_order_relaxed);
+    }
+    else
+    {
+        samplesProcessed += static_cast<uint64_t> (n);
+        positionSeconds.store (static_cast<double> (samplesProcessed) / meterSampleRate, std::memory_order_relaxed);
+    }
+
+    // Step 17: one history point per block.
+    {
+        const juce::ScopedLock lock (historyLock);
+        const auto size = rmsHistoryL.size();
+        if (size > 0)
+        {
+            const auto i = historyWriteIndex % size;
+            rmsHistoryL.setUnchecked (i, pointRmsL);
+            rmsHistoryR.setUnchecked (i, pointRmsR);
+            peakHistoryL.setUnchecked (i, pointPeakL);
+            peakHistoryR.setUnchecked (i, pointPeakR);
+            waveHistoryL.setUnchecked (i, pointWaveL);
+            waveHistoryR.setUnchecked (i, pointWaveR);
+            historyWriteIndex = (historyWriteIndex + 1) % size;
+        }
+    }
+}
+
+//==============================================================================
+void KavrinAudioProcessor::getDisplayHistory (int maxPoints, juce::Array<float>& left, juce::Array<float>& right)
+{
+    const auto mode = kavrin::readChoiceParameter (apvts, "display_mode", 1);
+
+    // Room for the copy is made before the lock, so the audio thread waits for the copy alone.
+    if (maxPoints > 0)
+    {
+        left.ensureStorageAllocated (std::min (maxPoints, historyCapacity));
+        right.ensureStorageAllocated (std::min (maxPoints, historyCapacity));
+    }
+
+    const juce::ScopedLock lock (historyLock);
+
+    const auto size = rmsHistoryL.size();
+    if (size <= 0 || maxPoints <= 0)
+    {
+        left.clearQuick();
+        right.clearQuick();
+        return;
+    }
+
+    const juce::Array<float>* ringL = &rmsHistoryL;
+    const juce::Array<float>* ringR = &rmsHistoryR;
+    if (mode == 2)
+    {
+        ringL = &peakHistoryL;
+        ringR = &peakHistoryR;
+    }
+    else if (mode == 0 || mode == 3)
+    {
+        ringL = &waveHistoryL;
+        ringR = &waveHistoryR;
+    }
+
+    const auto count = std::min (maxPoints, size);
+    left.resize (count);
+    right.resize (count);
+
+    const auto* sourceL = ringL->begin();
+    const auto* sourceR = ringR->begin();
+    auto* destL = left.getRawDataPointer();
+    auto* destR = right.getRawDataPointer();
+    for (int32_t i = 0; i < count; ++i)
+    {
+        const auto k = (historyWriteIndex - 1 + 4 * size - i) % size;
+        destL[i] = sourceL[k];
+        destR[i] = sourceR[k];
+    }
+}
+
+void KavrinAudioProcessor::clearClip() noexcept
+{
+    clipL.store (false, std::memory_order_relaxed);
+    clipR.store (false, std::memory_order_relaxed);
+}
+
+void KavrinAudioProcessor::resetAll() noexcept
+{
+    holdResetRequested.store (true);
+    peakHoldDisplayL.store (0.0f, std::memory_order_relaxed);
+    peakHoldDisplayR.store (0.0f, std::memory_order_relaxed);
+    clipL.store (false, std::memory_order_relaxed);
+    clipR.store (false, std::memory_order_relaxed);
+    loudnessMeter.resetRequested.store (true);
 }
 
 //==============================================================================
@@ -104,9 +403,45 @@ const juce::String KavrinAudioProcessor::getProgramName (int) { return {}; }
 void KavrinAudioProcessor::changeProgramName (int, const juce::String&) {}
 
 //==============================================================================
-void KavrinAudioProcessor::getStateInformation (juce::MemoryBlock&) {}
+namespace
+{
+/** JUCE's XML reader stops without an error when the text ends inside the root's start tag
+    ("<PARAMETERS" or "<PARAMETERS voPresetFactory="3"") and returns that root, empty, which would
+    reset every parameter to its default. Such a truncated chunk holds no well-formed XML, so it
+    is refused: a complete document ends with the '>' of its closing (or empty) tag. Only called
+    after getXmlFromBinary accepted the header, so the size and the length field are valid. */
+bool chunkTextEndsWithATag (const void* data, int sizeInBytes)
+{
+    const auto* bytes = static_cast<const char*> (data);
+    const auto length = static_cast<int> (juce::ByteOrder::littleEndianInt (bytes + 4));
+    // The same text that getXmlFromBinary parses.
+    const auto text = juce::String::fromUTF8 (bytes + 8, std::min (sizeInBytes - 8, length));
+    return text.trimEnd().endsWithChar ('>');
+}
+} // namespace
 
-void KavrinAudioProcessor::setStateInformation (const void*, int) {}
+void KavrinAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
+{
+    const auto state = apvts.copyState();
+    if (const auto xml = state.createXml())
+        copyXmlToBinary (*xml, destData);
+}
+
+void KavrinAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
+{
+    if (data == nullptr)
+        return;
+
+    // getXmlFromBinary checks the size, the magic number and the length field; anything it
+    // cannot read, a text cut off inside the root's start tag, or a root of another name leaves
+    // the state as it was.
+    const auto xml = getXmlFromBinary (data, sizeInBytes);
+    if (xml == nullptr || ! chunkTextEndsWithATag (data, sizeInBytes) || ! xml->hasTagName ("PARAMETERS"))
+        return;
+
+    apvts.replaceState (juce::ValueTree::fromXml (*xml));
+    presetManager.syncFromState();
+}
 
 //==============================================================================
 juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()
