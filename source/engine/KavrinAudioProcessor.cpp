@@ -62,13 +62,12 @@ juce::AudioProcessorValueTreeState::ParameterLayout KavrinAudioProcessor::create
 //==============================================================================
 void KavrinAudioProcessor::prepareToPlay (double sampleRate, int)
 {
-    // Step 1. Also catches NaN: a comparison with NaN is false.
+    // Also catches NaN: a comparison with NaN is false.
     meterSampleRate = sampleRate > 1.0 ? sampleRate : 1.0;
 
-    // Steps 2 to 7 run under the lock, so that a history copy never sees the rings change size.
+    // The rest runs under the lock, so that a history copy never sees the rings change size.
     const juce::ScopedLock lock (historyLock);
 
-    // Step 3.
     for (auto* ring : { &rmsHistoryL, &rmsHistoryR, &peakHistoryL, &peakHistoryR, &waveHistoryL, &waveHistoryR })
     {
         ring->resize (historyCapacity);
@@ -76,17 +75,14 @@ void KavrinAudioProcessor::prepareToPlay (double sampleRate, int)
     }
     historyWriteIndex = 0;
 
-    // Step 4.
     samplesProcessed = 0;
     rmsEnvelopeL = rmsEnvelopeR = 0.0f;
     peakEnvelopeL = peakEnvelopeR = 0.0f;
     peakHoldL = peakHoldR = 0.0f;
     peakHoldTimerL = peakHoldTimerR = 0.0f;
 
-    // Step 5.
     loudnessMeter.prepare (meterSampleRate, std::max (1, getTotalNumInputChannels()));
 
-    // Step 6; step 7 releases the lock on return.
     holdResetRequested.store (false);
     peakSinceLastReadL.store (0.0f);
     peakSinceLastReadR.store (0.0f);
@@ -212,30 +208,29 @@ void KavrinAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce:
     const auto ins = std::min (getTotalNumInputChannels(), buffer.getNumChannels());
     const auto outs = std::min (getTotalNumOutputChannels(), buffer.getNumChannels());
 
-    // Step 2: surplus outputs are cleared; inputs are never written.
+    // Surplus outputs are cleared; inputs are never written.
     for (auto channel = ins; channel < outs; ++channel)
         buffer.clear (channel, 0, n);
 
-    // Step 3.
     if (ins <= 0 || n <= 0)
         return;
 
-    // Step 4: loudness of the first two channels, read only.
+    // Loudness of the first two channels, read only.
     loudnessMeter.process (buffer.getArrayOfReadPointers(), std::min (ins, 2), n);
 
-    // Step 5: the block's duration, in single precision.
+    // The block's duration, in single precision.
     const auto dt = static_cast<float> (n) / static_cast<float> (meterSampleRate);
 
-    // Step 6: the mid-block sample.
+    // The mid-block sample.
     const auto mid = std::min (n / 2, n - 1);
 
-    // Step 7: block levels of the first two channels.
+    // Block levels of the first two channels.
     const auto rmsL = computeChannelRms (buffer, 0, 0, n);
     const auto peakL = computeChannelPeak (buffer, 0, 0, n);
     const auto rmsR = ins > 1 ? computeChannelRms (buffer, 1, 0, n) : rmsL;
     const auto peakR = ins > 1 ? computeChannelPeak (buffer, 1, 0, n) : peakL;
 
-    // Step 8: parameters, looked up by identifier on every block.
+    // Parameters, looked up by identifier on every block.
     const auto attackMs = kavrin::readFloatParameter (apvts, "attack_ms", 300.0f);
     const auto releaseMs = kavrin::readFloatParameter (apvts, "release_ms", 300.0f);
     const auto holdSeconds = kavrin::readFloatParameter (apvts, "hold_time_sec", 2.0f);
@@ -247,7 +242,7 @@ void KavrinAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce:
     followRelease (peakL, peakEnvelopeL, dt, releaseMs);
     followRelease (peakR, peakEnvelopeR, dt, releaseMs);
 
-    // Step 11: the history point; link joins the envelopes, never the raw samples.
+    // The history point; link joins the envelopes, never the raw samples.
     auto pointRmsL = rmsEnvelopeL, pointRmsR = rmsEnvelopeR;
     auto pointPeakL = peakEnvelopeL, pointPeakR = peakEnvelopeR;
     if (link)
@@ -258,14 +253,14 @@ void KavrinAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce:
     const auto pointWaveL = buffer.getSample (0, mid);
     const auto pointWaveR = buffer.getSample (ins > 1 ? 1 : 0, mid);
 
-    // Step 12: a pending hold reset from the message thread.
+    // A pending hold reset from the message thread.
     if (holdResetRequested.exchange (false))
     {
         peakHoldL = peakHoldR = 0.0f;
         peakHoldTimerL = peakHoldTimerR = 0.0f;
     }
 
-    // Step 13: peak hold.
+    // Peak hold.
     const auto linkedPeak = std::max (peakL, peakR);
     const auto holdInL = link ? linkedPeak : peakL;
     const auto holdInR = link ? linkedPeak : peakR;
@@ -274,17 +269,17 @@ void KavrinAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce:
     peakHoldDisplayL.store (peakHoldL, std::memory_order_relaxed);
     peakHoldDisplayR.store (peakHoldR, std::memory_order_relaxed);
 
-    // Step 14: meter peaks since the editor's last read.
+    // Meter peaks since the editor's last read.
     raiseAtomicMax (peakSinceLastReadL, link ? linkedPeak : peakL);
     raiseAtomicMax (peakSinceLastReadR, link ? linkedPeak : peakR);
 
-    // Step 15: sticky clip flags from the raw per-channel peaks.
+    // Sticky clip flags from the raw per-channel peaks.
     if (peakL >= clipThreshold)
         clipL.store (true, std::memory_order_relaxed);
     if (ins > 1 && peakR >= clipThreshold)
         clipR.store (true, std::memory_order_relaxed);
 
-    // Step 16: transport.
+    // Transport.
     if (auto* hostPlayHead = getPlayHead())
     {
         if (const auto position = hostPlayHead->getPosition())
@@ -297,7 +292,7 @@ void KavrinAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce:
         positionSeconds.store (static_cast<double> (samplesProcessed) / meterSampleRate, std::memory_order_relaxed);
     }
 
-    // Step 17: one history point per block.
+    // One history point per block.
     {
         const juce::ScopedLock lock (historyLock);
         const auto size = rmsHistoryL.size();

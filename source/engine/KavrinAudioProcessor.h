@@ -8,7 +8,7 @@
 #include "engine/LoudnessMeter.h"
 #include "engine/PresetManager.h"
 
-/** The plug-in instance: passes the audio through unchanged and meters it (Parts 1.101 to 1.105).
+/** The plug-in instance: passes the audio through unchanged and meters it.
 
     Threads: processBlock runs on the host's audio thread; the editor reads the published values
     and calls getDisplayHistory, clearClip and resetAll on the message thread. historyLock guards
@@ -48,7 +48,7 @@ public:
     void setStateInformation (const void* data, int sizeInBytes) override;
 
     //==============================================================================
-    // Published measurements and display history (Part 1.104); message thread.
+    // Published measurements and display history; message thread.
 
     /** Copies the newest maxPoints points (at most historyCapacity) of the two rings that
         "display_mode" selects into left and right, newest first. Empty before the first
@@ -63,7 +63,7 @@ public:
     void resetAll() noexcept;
 
     //==============================================================================
-    // Block metering helpers (Part 1.103); pure apart from the state they are given.
+    // Block metering helpers; pure apart from the state they are given.
 
     /** Largest absolute sample of numSamples samples from startSample; 0 for a channel that the
         buffer does not have or numSamples <= 0. */
@@ -94,7 +94,7 @@ public:
     static constexpr float clipThreshold = 1.0001f;
 
     //==============================================================================
-    // Members in the declaration (and construction) order of Part 1.101.
+    // Declaration order is construction order: the meter is built after the history and its lock.
     juce::AudioProcessorValueTreeState apvts;
     kavrin::PresetManager presetManager;
 

@@ -1,4 +1,4 @@
-// Part 1.104: the display history, the published values, clearClip and resetAll.
+// The display history, the published values, clearClip and resetAll.
 
 #include <gtest/gtest.h>
 

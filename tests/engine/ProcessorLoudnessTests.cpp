@@ -1,4 +1,4 @@
-// The processor's wiring of its loudness meter (Parts 1.101, 1.103 step 4 and 1.104): prepared
+// The processor's wiring of its loudness meter: prepared
 // with the metering rate and the input channel count, fed the first two input channels of every
 // non-empty block, reset through resetAll.
 

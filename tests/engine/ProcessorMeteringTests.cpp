@@ -1,4 +1,4 @@
-// Part 1.103: the block metering of KavrinAudioProcessor::processBlock and its static helpers.
+// The block metering of KavrinAudioProcessor::processBlock and its static helpers.
 
 #include <gtest/gtest.h>
 

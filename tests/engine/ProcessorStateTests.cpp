@@ -1,4 +1,4 @@
-// Part 1.105: the host state chunk.
+// The host state chunk.
 
 #include <gtest/gtest.h>
 
