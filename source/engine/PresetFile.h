@@ -1,0 +1,69 @@
+#pragma once
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include "engine/FactoryPresets.h"
+
+#include <memory>
+
+namespace kavrin
+{
+/** Extension of a preset file, with its dot. */
+inline const char* const presetFileExtension = ".kvr";
+
+/** Largest preset file that is read at all; a real one is about 1.2 kB. */
+constexpr juce::int64 maxPresetFileBytes = 1 << 20;
+
+/** Deepest element nesting that is handed to the XML parser; a real preset file has 2. */
+constexpr int maxPresetXmlDepth = 32;
+
+//==============================================================================
+// User preset files.
+
+/** Writes a copy of the tree, without the two preset-tracking properties, to the file as XML
+    (CR LF line ends, through a temporary file). False when it could not be written; the target
+    is then left as it was. */
+bool writeStateToFile (juce::AudioProcessorValueTreeState& tree, const juce::File& file);
+
+/** Replaces the tree with the file's tree and names the file in it ("voPresetFile", without
+    "voPresetFactory"). False, with nothing changed, for a missing, unreadable, oversized or
+    too deeply nested file, a text that is not XML, a DTD, a root element other than "PARAMETERS"
+    (letter case ignored; the tree keeps that type) or a "PARAM" value that reads as not-a-number. */
+bool loadStateFromFile (juce::AudioProcessorValueTreeState& tree, const juce::File& file);
+
+/** The file named by "voPresetFile" on the tree's root; the empty file when the property is
+    absent, empty or not an absolute path. */
+juce::File getPresetFileFromState (juce::AudioProcessorValueTreeState& tree);
+
+/** Sets "voPresetFile" to the file's full path and removes "voPresetFactory". */
+void setPresetFileInState (juce::AudioProcessorValueTreeState& tree, const juce::File& file);
+
+//==============================================================================
+// Change detection.
+
+/** True when every compared parameter of the tree's processor matches values: parameters named
+    in values are compared with the value snapped to their range and step; the others with their
+    default when compareMissingWithDefault, else not at all. Normalised tolerance 1e-4. */
+bool stateMatchesValues (juce::AudioProcessorValueTreeState& tree,
+                         const ParameterValueMap& values,
+                         bool compareMissingWithDefault);
+
+//==============================================================================
+// Helpers shared by the preset manager and the functions above.
+
+/** Reads and parses a preset file defensively: nothing for a missing or unreadable file, one
+    larger than maxPresetFileBytes, a text with a DTD, elements nested deeper than
+    maxPresetXmlDepth, or a text that is not well-formed XML. */
+std::unique_ptr<juce::XmlElement> readPresetXml (const juce::File& file);
+
+/** True when the XML text has no DTD and no element nesting deeper than maxDepth, counted
+    the way juce::XmlDocument reads elements. */
+bool isSafePresetXmlText (const juce::String& text, int maxDepth = maxPresetXmlDepth);
+
+/** The file of the user preset of that name in the folder: folder/name.kvr. The empty file when
+    the name is empty or the result would not be a direct child of the folder. */
+juce::File getUserPresetFile (const juce::File& folder, const juce::String& name);
+
+/** Names (file names without extension) of the folder's "*.kvr" files, sorted ignoring case. */
+juce::StringArray findUserPresetNames (const juce::File& folder);
+} // namespace kavrin
