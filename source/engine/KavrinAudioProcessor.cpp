@@ -1,6 +1,7 @@
 #include "engine/KavrinAudioProcessor.h"
 
 #include "engine/ParameterReader.h"
+#include "engine/PresetFile.h"
 
 #include <algorithm>
 #include <cmath>
@@ -400,18 +401,22 @@ void KavrinAudioProcessor::changeProgramName (int, const juce::String&) {}
 //==============================================================================
 namespace
 {
-/** JUCE's XML reader stops without an error when the text ends inside the root's start tag
-    ("<PARAMETERS" or "<PARAMETERS voPresetFactory="3"") and returns that root, empty, which would
-    reset every parameter to its default. Such a truncated chunk holds no well-formed XML, so it
-    is refused: a complete document ends with the '>' of its closing (or empty) tag. Only called
-    after getXmlFromBinary accepted the header, so the size and the length field are valid. */
-bool chunkTextEndsWithATag (const void* data, int sizeInBytes)
+/** The XML text of a chunk, exactly the bytes that getXmlFromBinary would parse; empty when its
+    header is not one it accepts. */
+juce::String chunkXmlText (const void* data, int sizeInBytes)
 {
+    if (data == nullptr || sizeInBytes <= 8)
+        return {};
+
     const auto* bytes = static_cast<const char*> (data);
-    const auto length = static_cast<int> (juce::ByteOrder::littleEndianInt (bytes + 4));
-    // The same text that getXmlFromBinary parses.
-    const auto text = juce::String::fromUTF8 (bytes + 8, std::min (sizeInBytes - 8, length));
-    return text.trimEnd().endsWithChar ('>');
+    if (juce::ByteOrder::littleEndianInt (bytes) != 0x21324356)
+        return {};
+
+    const auto length = juce::ByteOrder::littleEndianInt (bytes + 4);
+    if (length == 0 || length >= 0x80000000u)
+        return {};
+
+    return juce::String::fromUTF8 (bytes + 8, (int) std::min ((juce::uint32) (sizeInBytes - 8), length));
 }
 } // namespace
 
@@ -424,17 +429,24 @@ void KavrinAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
 
 void KavrinAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
 {
-    if (data == nullptr)
+    // JUCE's XML reader stops without an error when the text ends inside the root's start tag and
+    // returns that root, empty, which would reset every parameter; a complete document ends with
+    // a '>'. Its recursive descent would also overflow the stack on a hostile nesting depth, so
+    // the text is checked before it is parsed.
+    const auto text = chunkXmlText (data, sizeInBytes);
+    if (! text.trimEnd().endsWithChar ('>') || ! kavrin::isSafePresetXmlText (text))
         return;
 
-    // getXmlFromBinary checks the size, the magic number and the length field; anything it
-    // cannot read, a text cut off inside the root's start tag, or a root of another name leaves
-    // the state as it was.
     const auto xml = getXmlFromBinary (data, sizeInBytes);
-    if (xml == nullptr || ! chunkTextEndsWithATag (data, sizeInBytes) || ! xml->hasTagName ("PARAMETERS"))
+    if (xml == nullptr)
         return;
 
-    apvts.replaceState (juce::ValueTree::fromXml (*xml));
+    // Another root, in any letter case, or a value that is not a number leaves the state as it was.
+    const auto newState = kavrin::parameterTreeFromXml (*xml);
+    if (! newState.isValid())
+        return;
+
+    apvts.replaceState (newState);
     presetManager.syncFromState();
 }
 

@@ -338,31 +338,26 @@ bool writeStateToFile (juce::AudioProcessorValueTreeState& tree, const juce::Fil
     return temporary.overwriteTargetFileWithTemporary();
 }
 
-bool loadStateFromFile (juce::AudioProcessorValueTreeState& tree, const juce::File& file)
+juce::ValueTree parameterTreeFromXml (juce::XmlElement& xml)
 {
-    const auto xml = readPresetXml (file);
-
-    if (xml == nullptr)
-        return false;
-
-    // Only a tree of the state's own type, as the host state restore accepts it; anything else
-    // would change the tree's type and make every later restore be ignored.
+    // Only a tree of the state's own type; anything else would change the tree's type and make
+    // every later restore be ignored.
     static const juce::Identifier stateType ("PARAMETERS");
 
-    if (! xml->hasTagName (stateType.toString()))
-        return false;
+    if (! xml.hasTagName (stateType.toString()))
+        return {};
 
-    removeTextElements (*xml);
-    auto newState = juce::ValueTree::fromXml (*xml);
+    removeTextElements (xml);
+    auto newState = juce::ValueTree::fromXml (xml);
 
     if (! newState.isValid())
-        return false;
+        return {};
 
     // A value that reads as not-a-number would pass into the parameters unclamped. The state
     // replacement takes a value from any child by its "id", whatever the child's type.
     for (const auto& child : newState)
         if (std::isnan ((float) child.getProperty (valuePropertyId(), 0.0f)))
-            return false;
+            return {};
 
     if (newState.getType() != stateType) // "parameters" in another letter case
     {
@@ -370,6 +365,21 @@ bool loadStateFromFile (juce::AudioProcessorValueTreeState& tree, const juce::Fi
         renamed.copyPropertiesAndChildrenFrom (newState, nullptr);
         newState = renamed;
     }
+
+    return newState;
+}
+
+bool loadStateFromFile (juce::AudioProcessorValueTreeState& tree, const juce::File& file)
+{
+    const auto xml = readPresetXml (file);
+
+    if (xml == nullptr)
+        return false;
+
+    const auto newState = parameterTreeFromXml (*xml);
+
+    if (! newState.isValid())
+        return false;
 
     tree.replaceState (newState);
     setPresetFileInState (tree, file);

@@ -31,6 +31,11 @@ bool writeStateToFile (juce::AudioProcessorValueTreeState& tree, const juce::Fil
     (letter case ignored; the tree keeps that type) or a "PARAM" value that reads as not-a-number. */
 bool loadStateFromFile (juce::AudioProcessorValueTreeState& tree, const juce::File& file);
 
+/** The parameter tree that a state element describes, with the type "PARAMETERS" whatever the
+    root's letter case; an invalid tree for another root or a "PARAM" value that reads as
+    not-a-number. Text content is dropped. Shared by the preset files and the host state. */
+juce::ValueTree parameterTreeFromXml (juce::XmlElement& xml);
+
 /** The file named by "voPresetFile" on the tree's root; the empty file when the property is
     absent, empty or not an absolute path. */
 juce::File getPresetFileFromState (juce::AudioProcessorValueTreeState& tree);

@@ -223,6 +223,8 @@ TEST (ProcessorState, RootTagIsComparedWithoutLetterCase)
                         + "><PARAM id=\"floor_db\" value=\"-30.0\"/></" + root + ">";
         restore (p, chunk (text));
         EXPECT_EQ (plainValue (p, "floor_db"), -30.0f) << root;
+        // The tree keeps its own type, so what it saves next is the usual "PARAMETERS".
+        EXPECT_EQ (p.apvts.state.getType().toString(), "PARAMETERS") << root;
     }
 }
 
@@ -295,6 +297,17 @@ TEST (ProcessorState, DamagedChunksChangeNothing)
     rows.push_back ({ "a PARAM as root", chunk ("<PARAM id=\"floor_db\" value=\"-30\"/>") });
     rows.push_back ({ "declaration only", chunk ("<?xml version=\"1.0\" encoding=\"UTF-8\"?>") });
     rows.push_back ({ "text only", chunk ("PARAMETERS") });
+    {
+        // A recursive parser would run out of stack long before the end of this.
+        std::string deep = "<PARAMETERS>";
+        for (int i = 0; i < 200000; ++i)
+            deep += "<a>";
+        for (int i = 0; i < 200000; ++i)
+            deep += "</a>";
+        rows.push_back ({ "200,000 nested elements", chunk (deep + "</PARAMETERS>") });
+    }
+    rows.push_back ({ "a DTD", chunk ("<!DOCTYPE PARAMETERS [<!ENTITY a \"x\">]><PARAMETERS><PARAM id=\"floor_db\" value=\"-30\"/></PARAMETERS>") });
+    rows.push_back ({ "a value that is not a number", chunk ("<PARAMETERS><PARAM id=\"floor_db\" value=\"-30\"/><PARAM id=\"attack_ms\" value=\"nan\"/></PARAMETERS>") });
 
     // Every truncation of the valid chunk that cuts the XML short of its closing tag, including
     // those inside the root's start tag and its attribute, which JUCE's reader alone would take
