@@ -7,6 +7,7 @@
 #include <ebur128.h>
 
 #include "engine/LoudnessMeter.h"
+#include "BenchmarkSignal.h"
 
 #include <algorithm>
 #include <chrono>
@@ -16,45 +17,7 @@
 
 namespace
 {
-constexpr double sampleRate = 48000.0;
-constexpr int signalSeconds = 60;
-constexpr int framesPerBlock = 512;
-constexpr int numFrames = (int) sampleRate * signalSeconds;
-
-struct StereoNoise
-{
-    std::vector<float> left, right, interleaved;
-};
-
-const StereoNoise& noise()
-{
-    static const StereoNoise signal = []
-    {
-        StereoNoise s;
-        s.left.resize ((size_t) numFrames);
-        s.right.resize ((size_t) numFrames);
-        s.interleaved.resize ((size_t) numFrames * 2);
-
-        uint64_t state = 0x9e3779b97f4a7c15ull;
-        const auto next = [&state]
-        {
-            state ^= state << 13;
-            state ^= state >> 7;
-            state ^= state << 17;
-            return (float) ((double) (state >> 11) * 0x1.0p-53 - 0.5);
-        };
-
-        for (size_t i = 0; i < (size_t) numFrames; ++i)
-        {
-            s.left[i] = s.interleaved[2 * i] = next();
-            s.right[i] = s.interleaved[2 * i + 1] = next();
-        }
-
-        return s;
-    }();
-
-    return signal;
-}
+using namespace kavrin::bench;
 
 float runLoudnessMeter (LoudnessMeter& meter, const StereoNoise& s)
 {

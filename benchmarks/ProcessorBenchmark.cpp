@@ -7,6 +7,7 @@
 #include <benchmark/benchmark.h>
 
 #include "engine/KavrinAudioProcessor.h"
+#include "BenchmarkSignal.h"
 
 #include <cstdint>
 #include <memory>
@@ -14,43 +15,7 @@
 
 namespace
 {
-constexpr double sampleRate = 48000.0;
-constexpr int signalSeconds = 60;
-constexpr int framesPerBlock = 512;
-constexpr int numFrames = (int) sampleRate * signalSeconds;
-
-struct StereoSignal
-{
-    std::vector<float> left, right;
-};
-
-// The same generator and seed as the loudness meter's benchmark.
-const StereoSignal& noise()
-{
-    static const StereoSignal signal = []
-    {
-        StereoSignal s;
-        s.left.resize ((size_t) numFrames);
-        s.right.resize ((size_t) numFrames);
-
-        uint64_t state = 0x9e3779b97f4a7c15ull;
-        const auto next = [&state]
-        {
-            state ^= state << 13;
-            state ^= state >> 7;
-            state ^= state << 17;
-            return (float) ((double) (state >> 11) * 0x1.0p-53 - 0.5);
-        };
-
-        for (size_t i = 0; i < (size_t) numFrames; ++i)
-        {
-            s.left[i] = next();
-            s.right[i] = next();
-        }
-        return s;
-    }();
-    return signal;
-}
+using namespace kavrin::bench;
 
 void setParameter (KavrinAudioProcessor& processor, const char* id, float plainValue)
 {

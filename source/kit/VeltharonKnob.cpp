@@ -342,10 +342,7 @@ void VeltharonKnob::finishValueEditing (bool commit)
     if (! editing)
         return;
 
-    editing = false;
-    juce::Desktop::getInstance().removeGlobalMouseListener (&clickListener);
-    clickListener.owner = nullptr;
-    clickListener.editor = nullptr;
+    stopEditing();
 
     auto* field = std::exchange (valueEditor, nullptr);
     if (field == nullptr)
@@ -367,15 +364,20 @@ void VeltharonKnob::finishValueEditing (bool commit)
     juce::MessageManager::callAsync (DeleteEditorLater { std::shared_ptr<juce::TextEditor> (field) });
 }
 
+void VeltharonKnob::stopEditing()
+{
+    editing = false;
+    juce::Desktop::getInstance().removeGlobalMouseListener (&clickListener);
+    clickListener.owner = nullptr;
+    clickListener.editor = nullptr;
+}
+
 void VeltharonKnob::closeEditorOnDestruction()
 {
     if (! editing)
         return;
 
-    editing = false;
-    juce::Desktop::getInstance().removeGlobalMouseListener (&clickListener);
-    clickListener.owner = nullptr;
-    clickListener.editor = nullptr;
+    stopEditing();
 
     // A field left open must not outlive its knob as an orphan in the parent.
     std::unique_ptr<juce::TextEditor> field (std::exchange (valueEditor, nullptr));

@@ -91,6 +91,8 @@ public:
 private:
     float proportionToAngle (double value);
     void closeEditorOnDestruction();
+    /** Marks the field closed and stops watching clicks elsewhere. */
+    void stopEditing();
 
     int accent;
     int format;
