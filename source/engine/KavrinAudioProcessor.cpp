@@ -200,7 +200,7 @@ void KavrinAudioProcessor::raiseAtomicMax (std::atomic<float>& value, float cand
 //==============================================================================
 void KavrinAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
 {
-    // Steps 1 and 18: denormals are flushed to zero until the function returns.
+    // Denormals are flushed to zero until the function returns.
     juce::ScopedNoDenormals noDenormals;
 
     const auto n = buffer.getNumSamples();
@@ -237,7 +237,7 @@ void KavrinAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce:
     const auto holdSeconds = kavrin::readFloatParameter (apvts, "hold_time_sec", 2.0f);
     const auto link = kavrin::readBoolParameter (apvts, "stereo_link", false);
 
-    // Steps 9 and 10: ballistics, always per channel.
+    // Ballistics, always per channel.
     followEnvelope (rmsL, rmsEnvelopeL, dt, attackMs, releaseMs);
     followEnvelope (rmsR, rmsEnvelopeR, dt, attackMs, releaseMs);
     followRelease (peakL, peakEnvelopeL, dt, releaseMs);
