@@ -18,7 +18,8 @@ function(kavrin_add_test_folder folder target)
     target_compile_definitions(${target} PRIVATE
         KAVRIN_TEST_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
     # Discovery at test time keeps the build independent of a display.
-    gtest_discover_tests(${target} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
+    # Value-parameterised tests keep their index in the name: printed values can hold addresses.
+    gtest_discover_tests(${target} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60 NO_PRETTY_VALUES
         PROPERTIES TIMEOUT 600)
 endfunction()
 

@@ -15,7 +15,6 @@ cmake --build "$build" --parallel "$jobs"
 cd "$build"
 status=0
 xvfb-run -a ctest --output-on-failure --parallel "$jobs" 2>&1 | tee ctest-output.txt || status=$?
-status=${PIPESTATUS[0]:-$status}
 
 # The validator's own summary line (ctest hides the output of passing tests), then ctest's
 # verdict again so that it stays the last word.

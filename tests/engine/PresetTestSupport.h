@@ -14,6 +14,7 @@
 
 #include <cstdlib>
 #include <memory>
+#include <unistd.h>
 
 namespace juce::detail
 {
@@ -36,8 +37,13 @@ public:
             oldHome = old;
         }
 
-        home = juce::File::getSpecialLocation (juce::File::tempDirectory)
-                   .getNonexistentChildFile ("kavrin-preset-test-home-", "", false);
+        // ctest runs tests as parallel processes: the name must be unique across them, not
+        // just free at the moment it is chosen.
+        const auto temp = juce::File::getSpecialLocation (juce::File::tempDirectory);
+        do
+            home = temp.getChildFile ("kavrin-preset-test-home-" + juce::String (::getpid()) + "-"
+                                      + juce::String::toHexString (juce::Random::getSystemRandom().nextInt64()));
+        while (home.exists());
         home.createDirectory();
         ::setenv ("HOME", home.getFullPathName().toRawUTF8(), 1);
     }
