@@ -27,6 +27,10 @@ kavrin_add_test_folder(engine KavrinEngineTests)
 kavrin_add_test_folder(kit KavrinKitTests)
 kavrin_add_test_folder(editor KavrinEditorTests)
 
+# The committed typefaces must be exactly what the subset script makes from Debian's fonts.
+add_test(NAME fonts.match_the_script
+    COMMAND /usr/bin/python3 "${CMAKE_SOURCE_DIR}/tools/make_font_subset.py" --check)
+
 # Integration: the installed-layout bundle through the host tool and the Steinberg validator.
 # Scripts are tests/integration/*.sh; shared shell code there is named *.bash so it is not a test.
 file(GLOB KAVRIN_INTEGRATION_SCRIPTS CONFIGURE_DEPENDS "${CMAKE_SOURCE_DIR}/tests/integration/*.sh")
