@@ -310,6 +310,10 @@ void VeltharonKnob::mouseDoubleClick (const juce::MouseEvent&)
     field.setColour (juce::TextEditor::outlineColourId, juce::Colour (0xff3a3a50));
     field.setColour (juce::TextEditor::focusedOutlineColourId, getAccentColour());
     field.setColour (juce::TextEditor::highlightColourId, juce::Colour (0xff3a3a50));
+    // A text editor's font and colour apply to text added afterwards; the value already in the
+    // field must show in them too.
+    field.applyFontToAllText (field.getFont());
+    field.applyColourToAllText (field.findColour (juce::TextEditor::textColourId));
     field.setBounds (valueEditorBounds (getBounds()));
 
     parent->addAndMakeVisible (field);

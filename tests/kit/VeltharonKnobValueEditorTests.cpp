@@ -283,3 +283,38 @@ TEST (VeltharonKnobValueEditorTests, CallbackAfterTheKnobIsGoneDoesNothing)
     commit(); // the knob is gone; nothing happens
     k.knob.finishValueEditing (false);
 }
+
+TEST (VeltharonKnobValueEditorTests, ValueAlreadyInTheFieldShowsInTheFieldsFontAndColour)
+{
+    // Rows of near-white ink inside the outline.
+    const auto inkRows = [] (const juce::Image& image)
+    {
+        int rows = 0;
+        for (int y = 2; y < image.getHeight() - 2; ++y)
+            for (int x = 3; x < image.getWidth() - 3; ++x)
+                if (const auto c = image.getPixelAt (x, y); c.getRed() > 150 && c.getGreen() > 150 && c.getBlue() > 150)
+                {
+                    ++rows;
+                    break;
+                }
+        return rows;
+    };
+
+    KnobInParent k (0.0, 100.0, 88.0);
+    auto* field = k.open();
+    ASSERT_NE (field, nullptr);
+    field->setHighlightedRegion ({});
+
+    const auto shown = paintComponent (*field);
+    const auto expected = paintInto (field->getWidth(), field->getHeight(), [&] (juce::Graphics& g)
+    {
+        g.setColour (field->findColour (juce::TextEditor::textColourId));
+        g.setFont (field->getFont());
+        g.drawText (field->getText(), field->getLocalBounds(), juce::Justification::centred, false);
+    });
+
+    EXPECT_GT (inkRows (expected), 0);
+    EXPECT_NEAR (inkRows (shown), inkRows (expected), 1);
+
+    k.press (*field, juce::KeyPress::escapeKey);
+}
