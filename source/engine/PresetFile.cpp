@@ -40,16 +40,9 @@ public:
             if (text[pos] != '<')
                 return false; // text outside the root element
 
-            if (startsWith ("<!--"))
+            if (const auto markup = skipMarkup (false); markup != Markup::none)
             {
-                if (! skipPast ("-->", 4))
-                    return false;
-                continue;
-            }
-
-            if (startsWith ("<?"))
-            {
-                if (! skipPast ("?>", 2))
+                if (markup == Markup::unterminated)
                     return false;
                 continue;
             }
@@ -93,6 +86,23 @@ private:
 
         pos = found + std::char_traits<char>::length (terminator);
         return true;
+    }
+
+    enum class Markup { none, skipped, unterminated };
+
+    /** At a '<': skips a comment, a processing instruction or, inside an element, a CDATA
+        section. */
+    Markup skipMarkup (bool insideElement)
+    {
+        struct Form { const char* open; const char* close; bool onlyInsideElement; };
+        static constexpr Form forms[] { { "<!--", "-->", false }, { "<?", "?>", false },
+                                        { "<![CDATA[", "]]>", true } };
+
+        for (const auto& form : forms)
+            if ((insideElement || ! form.onlyInsideElement) && startsWith (form.open))
+                return skipPast (form.close, std::char_traits<char>::length (form.open)) ? Markup::skipped
+                                                                                          : Markup::unterminated;
+        return Markup::none;
     }
 
     void skipWhitespace()
@@ -185,23 +195,9 @@ private:
 
                 pos = next;
 
-                if (startsWith ("<!--"))
+                if (const auto markup = skipMarkup (true); markup != Markup::none)
                 {
-                    if (! skipPast ("-->", 4))
-                        return false;
-                    continue;
-                }
-
-                if (startsWith ("<![CDATA["))
-                {
-                    if (! skipPast ("]]>", 9))
-                        return false;
-                    continue;
-                }
-
-                if (startsWith ("<?"))
-                {
-                    if (! skipPast ("?>", 2))
+                    if (markup == Markup::unterminated)
                         return false;
                     continue;
                 }
