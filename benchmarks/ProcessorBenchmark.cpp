@@ -25,8 +25,9 @@ void setParameter (KavrinAudioProcessor& processor, const char* id, float plainV
 
 void Processor_ProcessBlock (benchmark::State& state)
 {
-    // The parameter tree's timer needs JUCE's message manager.
-    static const juce::ScopedJuceInitialiser_GUI juceInitialiser;
+    // The parameter tree's timer needs JUCE's message manager; it must outlive the processor and
+    // go before the program's static destructors run, so it is not a static itself.
+    const juce::ScopedJuceInitialiser_GUI juceInitialiser;
 
     const auto& s = noise();
     auto processor = std::make_unique<KavrinAudioProcessor>();

@@ -7,3 +7,10 @@ add_executable(KavrinBenchmarks ${KAVRIN_BENCHMARK_SOURCES})
 kavrin_use_shared_code(KavrinBenchmarks)
 target_link_libraries(KavrinBenchmarks PRIVATE benchmark::benchmark benchmark::benchmark_main
     PkgConfig::EBUR128)
+
+# One short pass in the test run, so a benchmark that no longer runs is noticed; the figures
+# themselves are read from a full run (tools/benchmark.sh), never asserted.
+if(KAVRIN_BUILD_TESTS)
+    add_test(NAME benchmarks.run_once COMMAND KavrinBenchmarks --benchmark_min_time=0.01)
+    set_tests_properties(benchmarks.run_once PROPERTIES TIMEOUT 600)
+endif()
