@@ -43,6 +43,21 @@ bool sameImage (const juce::Image& a, const juce::Image& b)
     return true;
 }
 
+// The editor's 220 x 26 bar over a headroom parameter without steps, at its default of -18.
+struct ContinuousBar
+{
+    ContinuousBar() { bar.setSize (220, 26); }
+
+    void show (float headroomDb)
+    {
+        host->setHeadroom (headroomDb);
+        bar.refresh();
+    }
+
+    std::unique_ptr<ParameterHost> host = ParameterHost::withContinuousHeadroom();
+    KavrinHeadroomPresetBar bar { host->apvts };
+};
+
 class KavrinHeadroomPresetBarTests : public ::testing::Test
 {
 protected:
@@ -78,8 +93,8 @@ INSTANTIATE_TEST_SUITE_P (Widths, KavrinHeadroomPresetLayout,
 
 TEST_F (KavrinHeadroomPresetBarTests, ResizedPlacesTheButtons)
 {
-    auto host = ParameterHost::withContinuousHeadroom();
-    KavrinHeadroomPresetBar bar (host->apvts);
+    ContinuousBar fixture;
+    auto& bar = fixture.bar;
     bar.setSize (223, 26);
     for (int i = 0; i < 5; ++i)
         EXPECT_EQ (bar.buttons[(size_t) i].getBounds(), KavrinHeadroomPresetBar::buttonBounds (i, 223, 26));
@@ -110,13 +125,9 @@ TEST_P (KavrinHeadroomPresetMatch, PureMatch)
 TEST_P (KavrinHeadroomPresetMatch, RefreshLightsAtMostTheMatchingButton)
 {
     const auto c = GetParam();
-    auto host = ParameterHost::withContinuousHeadroom();
-    KavrinHeadroomPresetBar bar (host->apvts);
-    bar.setSize (220, 26);
-
-    host->setHeadroom (c.headroomDb);
-    bar.refresh();
-    EXPECT_EQ (litIndex (bar), c.lit) << c.headroomDb;
+    ContinuousBar fixture;
+    fixture.show (c.headroomDb);
+    EXPECT_EQ (litIndex (fixture.bar), c.lit) << c.headroomDb;
 }
 
 INSTANTIATE_TEST_SUITE_P (Values, KavrinHeadroomPresetMatch,
@@ -138,8 +149,8 @@ TEST (KavrinHeadroomPresetBarPure, NotANumberMatchesNothing)
 //==============================================================================
 TEST_F (KavrinHeadroomPresetBarTests, ButtonsCarryTheirTextsAndColoursAndStayUnlitUntilTheFirstRefresh)
 {
-    auto host = ParameterHost::withContinuousHeadroom(); // at -18, the first preset
-    KavrinHeadroomPresetBar bar (host->apvts);
+    ContinuousBar fixture; // at -18, the first preset
+    auto& bar = fixture.bar;
 
     const char* texts[] = { "-18", "-14", "-12", "-9", "-6" };
     for (size_t i = 0; i < 5; ++i)
@@ -228,10 +239,8 @@ TEST_F (KavrinHeadroomPresetBarTests, HeadroomThatIsNotAFloatParameterReadsAsMin
 //==============================================================================
 TEST_F (KavrinHeadroomPresetBarTests, UnlitButtonDrawsOnlyMutedText)
 {
-    auto host = ParameterHost::withContinuousHeadroom();
-    KavrinHeadroomPresetBar bar (host->apvts);
-    bar.setSize (220, 26);
-    auto& button = bar.buttons[1];
+    ContinuousBar fixture;
+    auto& button = fixture.bar.buttons[1];
 
     const auto image = paintButton (button);
     EXPECT_TRUE (areaIsPlain (image, { 0, 0, 44, 4 }, juce::Colours::black));
@@ -244,12 +253,9 @@ TEST_F (KavrinHeadroomPresetBarTests, UnlitButtonDrawsOnlyMutedText)
 
 TEST_F (KavrinHeadroomPresetBarTests, LitButtonDrawsAGoldOutlineAndGoldTextWhateverTheMouseDoes)
 {
-    auto host = ParameterHost::withContinuousHeadroom();
-    KavrinHeadroomPresetBar bar (host->apvts);
-    bar.setSize (220, 26);
-    host->setHeadroom (-14.0f);
-    bar.refresh();
-    auto& button = bar.buttons[1];
+    ContinuousBar fixture;
+    fixture.show (-14.0f);
+    auto& button = fixture.bar.buttons[1];
     ASSERT_TRUE (button.active);
 
     const auto image = paintButton (button);
@@ -267,13 +273,10 @@ TEST_F (KavrinHeadroomPresetBarTests, LitButtonDrawsAGoldOutlineAndGoldTextWhate
 
 TEST_F (KavrinHeadroomPresetBarTests, BarPaintsOnlyTheLitButtonsOutline)
 {
-    auto host = ParameterHost::withContinuousHeadroom();
-    KavrinHeadroomPresetBar bar (host->apvts);
-    bar.setSize (220, 26);
-    host->setHeadroom (-9.0f);
-    bar.refresh();
+    ContinuousBar fixture;
+    fixture.show (-9.0f);
 
-    const auto image = paintComponent (bar);
+    const auto image = paintComponent (fixture.bar);
     for (int i = 0; i < 5; ++i)
     {
         const auto top = juce::Rectangle<int> (44 * i + 8, 0, 28, 1);
