@@ -48,6 +48,12 @@ void LoudnessPanel_Paint (benchmark::State& state)
 
         juce::Image image (juce::Image::ARGB, 230, 532, true, juce::SoftwareImageType());
 
+        // The first paint fills the glyph caches, once per session in the plug-in.
+        {
+            juce::Graphics g (image);
+            panel.paintEntireComponent (g, true);
+        }
+
         const auto start = std::chrono::steady_clock::now();
 
         for (auto _ : state)
