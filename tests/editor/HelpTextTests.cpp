@@ -5,6 +5,9 @@
 #include <gtest/gtest.h>
 #include <juce_core/juce_core.h>
 
+#include <clocale>
+#include <cstdlib>
+#include <string>
 #include <vector>
 
 namespace
@@ -58,9 +61,26 @@ TEST (HelpTextTests, LanguageTagRule)
     }
 }
 
-TEST (HelpTextTests, TheSystemLanguageGoesThroughTheSameRule)
+// Reading the system language must not leave the host process in another locale (which would
+// change how the host writes and reads numbers).
+TEST (HelpTextTests, ReadingTheSystemLanguageKeepsTheProcessLocale)
 {
-    EXPECT_EQ (isJapaneseDisplayLanguage(), isJapaneseDisplayLanguage (juce::SystemStats::getDisplayLanguage()));
+    const std::string before = std::setlocale (LC_ALL, nullptr);
+    const auto* oldEnvironment = std::getenv ("LC_ALL");
+    const std::string savedEnvironment = oldEnvironment != nullptr ? oldEnvironment : "";
+
+    ::setenv ("LC_ALL", "C.UTF-8", 1);
+    std::setlocale (LC_ALL, "C");
+    isJapaneseDisplayLanguage();
+    const std::string after = std::setlocale (LC_ALL, nullptr);
+
+    if (oldEnvironment != nullptr)
+        ::setenv ("LC_ALL", savedEnvironment.c_str(), 1);
+    else
+        ::unsetenv ("LC_ALL");
+    std::setlocale (LC_ALL, before.c_str());
+
+    EXPECT_EQ (after, "C");
 }
 
 // One language for the whole module, decided by the first call and kept by every later one.
