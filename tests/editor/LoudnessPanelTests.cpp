@@ -344,49 +344,38 @@ TEST (LoudnessPanelTests, BarsStopAtTheirEnds)
     EXPECT_TRUE (pixelIs (image, 212, shortTermBarY, cardFill));
 }
 
-TEST (LoudnessPanelTests, DifferenceLineColours)
+// One value of the typical set changed, and the colour its text takes with each target.
+TEST (LoudnessPanelTests, DifferenceAndTruePeakColours)
 {
     struct Case
     {
-        float integrated;
+        float MeterValues::*field;
+        float value;
         int target;
         juce::Colour colour;
     };
+    constexpr auto integrated = &MeterValues::integrated;
+    constexpr auto truePeak = &MeterValues::truePeakMax;
     const Case cases[] = {
-        { -13.0f, 1, green }, { -15.0f, 1, green },   { -22.0f, 2, green },   { -12.5f, 1, orange },
-        { -30.0f, 2, paleBlue }, { undefined, 1, mutedText }, { undefined, 2, mutedText },
+        { integrated, -13.0f, 1, green },        { integrated, -15.0f, 1, green },
+        { integrated, -22.0f, 2, green },        { integrated, -12.5f, 1, orange },
+        { integrated, -30.0f, 2, paleBlue },     { integrated, undefined, 1, mutedText },
+        { integrated, undefined, 2, mutedText }, { truePeak, -1.0f, 1, lightText },
+        { truePeak, -0.9f, 1, red },             { truePeak, -1.0f, 2, lightText },
+        { truePeak, -0.5f, 2, red },             { truePeak, -0.5f, 0, lightText },
+        { truePeak, 0.0f, 0, lightText },        { truePeak, 0.3f, 0, red },
     };
 
     PanelFixture f;
     for (const auto& c : cases)
     {
-        SCOPED_TRACE (juce::String (c.integrated) + " with target " + juce::String (c.target));
+        const auto isIntegrated = c.field == integrated;
+        SCOPED_TRACE (juce::String (isIntegrated ? "integrated " : "true peak ") + juce::String (c.value)
+                      + " with target " + juce::String (c.target));
         auto values = typicalValues();
-        values.integrated = c.integrated;
-        EXPECT_TRUE (areaHasInk (f.show (values, c.target), differenceLine, cardFill, c.colour));
-    }
-}
-
-TEST (LoudnessPanelTests, TruePeakTurnsRedAboveTheLimit)
-{
-    struct Case
-    {
-        float truePeak;
-        int target;
-        juce::Colour colour;
-    };
-    const Case cases[] = {
-        { -1.0f, 1, lightText }, { -0.9f, 1, red }, { -1.0f, 2, lightText }, { -0.5f, 2, red },
-        { -0.5f, 0, lightText }, { 0.0f, 0, lightText }, { 0.3f, 0, red },
-    };
-
-    PanelFixture f;
-    for (const auto& c : cases)
-    {
-        SCOPED_TRACE (juce::String (c.truePeak) + " dBTP with target " + juce::String (c.target));
-        auto values = typicalValues();
-        values.truePeakMax = c.truePeak;
-        EXPECT_TRUE (areaHasInk (f.show (values, c.target), truePeakValue, cardFill, c.colour));
+        values.*c.field = c.value;
+        EXPECT_TRUE (areaHasInk (f.show (values, c.target), isIntegrated ? differenceLine : truePeakValue, cardFill,
+                                 c.colour));
     }
 }
 
@@ -395,19 +384,19 @@ TEST (LoudnessPanelTests, LoudnessRangeWaitsForSixtySeconds)
     PanelFixture f;
     const auto valueFont = VeltharonTheme::mono (13.0f);
 
-    for (double seconds : { -1.0, 0.0, 59.9, 60.0, 3725.0 })
+    // Before the first refresh the time is -1: waiting, too.
+    EXPECT_TRUE (areaHasInk (f.paintPanelOnly(), { 50, 260, 100, 36 }, cardFill, orange));
+
+    const std::pair<double, float> cases[] = { { 0.0, undefined }, { 59.9, 6.2f }, { 60.0, 6.2f }, { 3725.0, 14.8f } };
+    for (const auto& [seconds, lra] : cases)
     {
         SCOPED_TRACE (juce::String (seconds) + " s");
         auto values = typicalValues();
         values.seconds = seconds;
-        if (seconds < 0.0)
-        {
-            values = MeterValues {}; // nothing measured yet: "--- LU"
-            values.seconds = 0.0;
-        }
-
+        values.lra = lra;
         const auto image = f.show (values, 1);
-        const auto valueText = LoudnessPanel::valueText (values.lra) + " LU";
+
+        const auto valueText = LoudnessPanel::valueText (lra) + " LU";
         const auto valueLeft = 210 - (int) juce::GlyphArrangement::getStringWidth (valueFont, valueText);
         const juce::Rectangle<int> valueArea { valueLeft, 260, 210 - valueLeft, 36 };
         const juce::Rectangle<int> waitArea { 50, 260, valueLeft - 8 - 50, 36 };
@@ -420,10 +409,9 @@ TEST (LoudnessPanelTests, LoudnessRangeWaitsForSixtySeconds)
         else
         {
             EXPECT_TRUE (areaHasInk (image, valueArea, cardFill, mutedText));
-            EXPECT_TRUE (areaHasInk (image, waitArea, cardFill, orange));
             // "WAIT" ends 8 pixels left of the value.
-            EXPECT_TRUE (areaIsPlain (image, { valueLeft - 7, 260, 6, 36 }, cardFill));
             EXPECT_TRUE (areaHasInk (image, { valueLeft - 14, 260, 6, 36 }, cardFill, orange));
+            EXPECT_TRUE (areaIsPlain (image, { valueLeft - 7, 260, 6, 36 }, cardFill));
         }
     }
 }
