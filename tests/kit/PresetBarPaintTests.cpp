@@ -4,6 +4,8 @@
 #include "kit/PresetBarTestSupport.h"
 #include "kit/VeltharonTheme.h"
 
+#include <BinaryData.h>
+
 using namespace kittest;
 using veltharon::PresetBar;
 
@@ -25,6 +27,7 @@ struct EditorBar
         source.user = std::move (user);
         source.current = current;
         source.modified = modified;
+        source.onPresetsChanged();
         bar.setSize (840, 44);
     }
 
@@ -312,17 +315,27 @@ TEST (PresetBarStampTests, NoIsClippedAtTheBarsRightEdge)
 }
 
 //==============================================================================
-// Paints the editor's bar with a preset current and modified; with KAVRIN_PRESET_BAR_PNG set,
-// the picture is written there for a look.
+// Paints the editor's bar, in the editor's typefaces, with a preset current and modified; with
+// KAVRIN_PRESET_BAR_PNG set, the picture is written there for a look.
 TEST (PresetBarPaintTests, EditorBarPicture)
 {
-    EditorBar e (4, true);
-    e.children.lcd.mouseEnter (mouseEventOn (e.children.lcd));
-    const auto image = paintComponent (e.bar);
+    VeltharonTheme::setSansTypeface (BinaryData::NotoSansJPSubset_ttf, (size_t) BinaryData::NotoSansJPSubset_ttfSize);
+    VeltharonTheme::setMonoTypeface (BinaryData::JetBrainsMonoRegular_ttf,
+                                     (size_t) BinaryData::JetBrainsMonoRegular_ttfSize);
+    const auto image = []
+    {
+        EditorBar e (4, true);
+        e.children.lcd.mouseEnter (mouseEventOn (e.children.lcd));
+        return paintComponent (e.bar);
+    }();
+    delete VeltharonTheme::detail::TypefaceReleaser::instance;
 
     EXPECT_TRUE (areaIsPlain (image, { 0, 0, 336, 44 }, juce::Colours::black)); // the bar draws nothing itself
     EXPECT_TRUE (areaIsPlain (image, { 0, 0, 840, 8 }, juce::Colours::black));
     EXPECT_TRUE (pixelIs (image, 364 + 45, 8 + 14, face));
+    // A factory preset is current: DEL's band is muted, SAVE's blue.
+    EXPECT_TRUE (pixelIs (image, 790 + 25, 8 + 1, stampFaceAt (1, false).overlaidWith (muted.withAlpha (0.85f)), 4));
+    EXPECT_TRUE (pixelIs (image, 734 + 25, 8 + 1, stampFaceAt (1, false).overlaidWith (accent.withAlpha (0.85f)), 4));
 
     if (const auto* path = std::getenv ("KAVRIN_PRESET_BAR_PNG"))
     {
