@@ -314,9 +314,13 @@ protected:
         kavrin::test::pumpMessages (1);
     }
 
-    juce::Array<juce::File> filesUnderHome() const
+    /** Preset files anywhere under the private home, and next to it in the temporary folder. */
+    juce::Array<juce::File> presetFilesAround() const
     {
-        return home().findChildFiles (juce::File::findFiles, true, "*", juce::File::FollowSymlinks::no);
+        auto files = home().findChildFiles (juce::File::findFiles, true, "*.kvr", juce::File::FollowSymlinks::no);
+        files.addArray (home().getParentDirectory().findChildFiles (juce::File::findFiles, false, "*.kvr",
+                                                                    juce::File::FollowSymlinks::no));
+        return files;
     }
 
     std::unique_ptr<BarWithoutDialogs> bar;
@@ -334,15 +338,18 @@ TEST_F (PresetBarOverManagerTests, ShowsTheFactoryPresetItStartsWith)
 
 TEST_F (PresetBarOverManagerTests, NamesWithSlashesAndDotsSaveOnlyInsideThePresetFolder)
 {
-    const char* names[] = { "../../escape", "/tmp/elsewhere", "..", "...", "a/../../b", "./here", "x\\..\\y" };
+    const auto before = presetFilesAround();
+    const char* names[] = { "../../escape", "../../../escape", "/tmp/elsewhere", "..", "...", "a/../../b", "./here",
+                            "x\\..\\y" };
     for (const auto* typed : names)
     {
         SCOPED_TRACE (typed);
         saveThroughTheBar (typed);
         EXPECT_EQ (children->visibility(), kittest::browsing);
 
-        for (const auto& file : filesUnderHome())
-            EXPECT_EQ (file.getParentDirectory(), presetsFolder()) << file.getFullPathName();
+        for (const auto& file : presetFilesAround())
+            EXPECT_TRUE (file.getParentDirectory() == presetsFolder() || before.contains (file))
+                << file.getFullPathName();
 
         // Whatever was saved is current and shown as a user preset.
         if (manager().getCurrentIndex() >= 7)
