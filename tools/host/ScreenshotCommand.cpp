@@ -39,8 +39,9 @@ int countDistinctColours (const juce::Image& image)
 }
 
 /** Feeds a looped test signal to the plug-in in real time, block by block, from its own thread,
-    as a host's audio thread would while the window is open. */
-class SignalPlayer : private juce::Thread
+    as a host's audio thread would while the window is open, with a transport that plays from 0. */
+class SignalPlayer : private juce::Thread,
+                     private juce::AudioPlayHead
 {
 public:
     SignalPlayer (juce::AudioProcessor& processorToFeed, TestSignal signalToLoop, int samplesPerBlock)
@@ -49,10 +50,15 @@ public:
           signal (std::move (signalToLoop)),
           blockSize (samplesPerBlock)
     {
+        processor.setPlayHead (this);
         startThread (juce::Thread::Priority::high);
     }
 
-    ~SignalPlayer() override { stopThread (2000); }
+    ~SignalPlayer() override
+    {
+        stopThread (2000);
+        processor.setPlayHead (nullptr);
+    }
 
 private:
     void run() override
@@ -73,6 +79,7 @@ private:
 
             midi.clear();
             processor.processBlock (block, midi);
+            samplesPlayed += blockSize;
 
             next += blockMs;
             const auto remainingMs = next - juce::Time::getMillisecondCounterHiRes();
@@ -81,9 +88,20 @@ private:
         }
     }
 
+    // Called by the plug-in instance inside processBlock, on this thread.
+    juce::Optional<PositionInfo> getPosition() const override
+    {
+        PositionInfo info;
+        info.setIsPlaying (true);
+        info.setTimeInSamples (samplesPlayed);
+        info.setTimeInSeconds (static_cast<double> (samplesPlayed) / signal.sampleRate);
+        return info;
+    }
+
     juce::AudioProcessor& processor;
     const TestSignal signal;
     const int blockSize;
+    juce::int64 samplesPlayed = 0;
 };
 
 void writePng (const juce::Image& image, const juce::File& output)
