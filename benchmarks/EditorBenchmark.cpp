@@ -9,6 +9,7 @@
 #include "BenchmarkSignal.h"
 #include "editor/KavrinAudioProcessorEditor.h"
 
+#include <chrono>
 #include <memory>
 
 namespace
@@ -59,30 +60,45 @@ struct RunningEditor
     std::unique_ptr<KavrinAudioProcessorEditor> editor;
 };
 
-void reportFrameShare (benchmark::State& state)
+/** Times one iteration of the measured step by hand (the audio between ticks stays outside) and
+    reports the mean as a percentage of a 1/30 s frame. */
+struct FrameShare
 {
-    // Seconds per iteration times 3000 is the percentage of a 1/30 s frame.
-    state.counters["framePercent"] = benchmark::Counter (
-        1.0 / 3000.0, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
-}
+    template <typename Step>
+    void measure (benchmark::State& state, Step&& step)
+    {
+        const auto start = std::chrono::steady_clock::now();
+        step();
+        const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
+        state.SetIterationTime (elapsed.count());
+        totalSeconds += elapsed.count();
+    }
+
+    void report (benchmark::State& state) const
+    {
+        if (state.iterations() > 0)
+            state.counters["framePercent"] = totalSeconds / (double) state.iterations() * 30.0 * 100.0;
+    }
+
+    double totalSeconds = 0.0;
+};
 
 void Editor_TimerTick (benchmark::State& state)
 {
     const juce::ScopedJuceInitialiser_GUI juceInitialiser;
     RunningEditor running (1);
+    FrameShare share;
 
     for (auto _ : state)
     {
-        state.PauseTiming();
         // About one tick's worth of audio: 1600 frames at 48 kHz.
         for (int i = 0; i < 25; ++i)
             running.processNextBlock();
-        state.ResumeTiming();
 
-        running.editor->timerCallback();
+        share.measure (state, [&] { running.editor->timerCallback(); });
     }
 
-    reportFrameShare (state);
+    share.report (state);
 }
 
 void Editor_PaintAll (benchmark::State& state)
@@ -91,17 +107,20 @@ void Editor_PaintAll (benchmark::State& state)
     RunningEditor running ((int) state.range (0));
     auto& editor = *running.editor;
     juce::Image image (juce::Image::ARGB, editor.getWidth(), editor.getHeight(), true, juce::SoftwareImageType());
+    FrameShare share;
 
     for (auto _ : state)
     {
-        juce::Graphics g (image);
-        editor.paintEntireComponent (g, true);
+        share.measure (state, [&] {
+            juce::Graphics g (image);
+            editor.paintEntireComponent (g, true);
+        });
     }
 
     benchmark::DoNotOptimize (image.getPixelAt (500, 300));
-    reportFrameShare (state);
+    share.report (state);
 }
 } // namespace
 
-BENCHMARK (Editor_TimerTick)->Unit (benchmark::kMicrosecond);
-BENCHMARK (Editor_PaintAll)->ArgName ("mode")->Arg (0)->Arg (1)->Unit (benchmark::kMillisecond);
+BENCHMARK (Editor_TimerTick)->UseManualTime()->Unit (benchmark::kMicrosecond);
+BENCHMARK (Editor_PaintAll)->ArgName ("mode")->Arg (0)->Arg (1)->UseManualTime()->Unit (benchmark::kMillisecond);
