@@ -506,24 +506,22 @@ TEST (KavrinAudioProcessorEditorTests, FooterShowsTheProcessorsSettingsAndTime)
 
     Editor editor (processor);
     const auto image = paintComponent (editor);
-    const auto expected = paintInto (400, 28, [] (juce::Graphics& g) {
-        g.fillAll (band);
-        g.setColour (hairline);
-        g.fillRect (0, 0, 400, 1);
-        g.setFont (VeltharonTheme::mono (11.0f));
-        g.setColour (captionGrey);
-        g.drawText ("SR 44099 Hz    BUF 256    CH 1", 0, 0, 400, 28, juce::Justification::centredLeft, true);
-    });
-    const auto expectedTime = paintInto (100, 28, [] (juce::Graphics& g) {
-        g.fillAll (band);
-        g.setColour (hairline);
-        g.fillRect (0, 0, 100, 1);
-        g.setFont (VeltharonTheme::mono (11.0f));
-        g.setColour (captionGrey);
-        g.drawText ("01:01.235", 0, 0, 100, 28, juce::Justification::centredRight, true);
-    });
-    EXPECT_TRUE (imagesMatch (image.getClippedImage ({ 20, 652, 400, 28 }), expected, 1));
-    EXPECT_TRUE (imagesMatch (image.getClippedImage ({ 980, 652, 100, 28 }), expectedTime, 1));
+
+    // The footer band with its hairline and one text, as the footer draws it.
+    const auto footerText = [] (const char* text, int width, juce::Justification justification) {
+        return paintInto (width, 28, [&] (juce::Graphics& g) {
+            g.fillAll (band);
+            g.setColour (hairline);
+            g.fillRect (0, 0, width, 1);
+            g.setFont (VeltharonTheme::mono (11.0f));
+            g.setColour (captionGrey);
+            g.drawText (text, 0, 0, width, 28, justification, true);
+        });
+    };
+    EXPECT_TRUE (imagesMatch (image.getClippedImage ({ 20, 652, 400, 28 }),
+                              footerText ("SR 44099 Hz    BUF 256    CH 1", 400, juce::Justification::centredLeft), 1));
+    EXPECT_TRUE (imagesMatch (image.getClippedImage ({ 980, 652, 100, 28 }),
+                              footerText ("01:01.235", 100, juce::Justification::centredRight), 1));
 }
 
 //==============================================================================
