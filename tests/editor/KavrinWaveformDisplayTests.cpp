@@ -594,6 +594,7 @@ TEST (WaveformDisplayPreview, DISABLED_WritesEachViewAsPng)
                                      (size_t) BinaryData::JetBrainsMonoRegular_ttfSize);
 
     const char* modeNames[] = { "wave", "rms", "peak", "lissa" };
+    for (const auto noise : { false, true })
     for (const auto window : { 0.5f, 2.0f, 30.0f })
     {
         for (int mode = 0; mode < 4; ++mode)
@@ -604,9 +605,12 @@ TEST (WaveformDisplayPreview, DISABLED_WritesEachViewAsPng)
             wavetest::setParameter (processor, "hold_time_sec", 30.0f);
             wavetest::prepare (processor, 48000.0, 64);
 
-            // A decaying tone burst every second over quieter noise, a little wider on the right.
+            // A decaying tone burst every second over quieter noise, a little wider on the right;
+            // or full-scale noise, the hardest case for the strokes.
             juce::Random random (7);
-            wavetest::feed (processor, 20000, [&random] (int ch, int frame) {
+            wavetest::feed (processor, 20000, [&random, noise] (int ch, int frame) {
+                if (noise)
+                    return random.nextFloat() * 2.0f - 1.0f;
                 const auto t = (double) frame / 48000.0;
                 const auto burst = std::exp (-4.0 * std::fmod (t, 1.0));
                 const auto tone = std::sin (juce::MathConstants<double>::twoPi * 110.0 * t + (ch == 0 ? 0.0 : 0.7));
@@ -616,7 +620,8 @@ TEST (WaveformDisplayPreview, DISABLED_WritesEachViewAsPng)
             KavrinWaveformDisplay display (processor);
             display.setBounds (0, 0, width, height);
             const auto image = kittest::paintComponent (display);
-            const juce::File file (folder + "/waveform-" + modeNames[mode] + "-" + juce::String (window, 1) + "s.png");
+            const juce::File file (folder + "/waveform-" + modeNames[mode] + "-" + juce::String (window, 1) + "s"
+                                   + (noise ? "-noise" : "") + ".png");
             file.deleteFile();
             juce::FileOutputStream stream (file);
             ASSERT_TRUE (stream.openedOk());
