@@ -160,9 +160,13 @@ void addLevelPoint (juce::Path& path, bool first, float x, float value, const Se
         path.lineTo (x, y);
 }
 
-void fillUnder (juce::Graphics& g, juce::Path& fill, const juce::Path& trace, juce::Colour colour, float w, float h)
+// The trace closed along the bottom of the plot; built into reused storage rather than copied.
+void fillUnder (juce::Graphics& g, juce::Path& fill, const juce::Path& trace, int numPoints, juce::Colour colour,
+                float w, float h)
 {
-    fill = trace;
+    fill.clear();
+    fill.preallocateSpace (3 * (numPoints + 3));
+    fill.addPath (trace);
     fill.lineTo (w, h);
     fill.lineTo (plotLeft, h);
     fill.closeSubPath();
@@ -178,6 +182,19 @@ KavrinWaveformDisplay::KavrinWaveformDisplay (KavrinAudioProcessor& processor)
 }
 
 KavrinWaveformDisplay::~KavrinWaveformDisplay() = default;
+
+// What Graphics::strokePath does (a plain stroke: mitred joints, butt ends), with the outline
+// kept in a member so that its storage survives from one paint to the next.
+void KavrinWaveformDisplay::stroke (juce::Graphics& g, const juce::Path& path, float thickness, juce::Colour colour)
+{
+    if (path.isEmpty() || g.isClipEmpty())
+        return;
+
+    juce::PathStrokeType (thickness).createStrokedPath (strokeOutline, path, {},
+                                                        g.getInternalContext().getPhysicalPixelScaleFactor());
+    g.setColour (colour);
+    g.fillPath (strokeOutline);
+}
 
 void KavrinWaveformDisplay::paint (juce::Graphics& g)
 {
@@ -217,6 +234,7 @@ void KavrinWaveformDisplay::paint (juce::Graphics& g)
     {
         const auto plotW = plotWidth (w);
         decimationIndices (n, plotW, drawnIndices);
+        const auto numDrawn = drawnIndices.size();
         const auto* left = historyLeft.getRawDataPointer();
         const auto* right = historyRight.getRawDataPointer();
 
@@ -224,6 +242,7 @@ void KavrinWaveformDisplay::paint (juce::Graphics& g)
         {
             const auto r = std::min (w, h) * 0.42f;
             leftPath.clear();
+            leftPath.preallocateSpace (3 * numDrawn);
             for (int k = 0; k < drawnIndices.size(); ++k)
             {
                 const auto i = drawnIndices.getUnchecked (k);
@@ -234,15 +253,15 @@ void KavrinWaveformDisplay::paint (juce::Graphics& g)
                     leftPath.lineTo (p);
             }
 
-            g.setColour (leftColour.withAlpha (0.2f));
-            g.strokePath (leftPath, juce::PathStrokeType (3.0f));
-            g.setColour (leftColour.withAlpha (0.95f));
-            g.strokePath (leftPath, juce::PathStrokeType (1.35f));
+            stroke (g, leftPath, 3.0f, leftColour.withAlpha (0.2f));
+            stroke (g, leftPath, 1.35f, leftColour.withAlpha (0.95f));
         }
         else
         {
             leftPath.clear();
             rightPath.clear();
+            leftPath.preallocateSpace (3 * numDrawn);
+            rightPath.preallocateSpace (3 * numDrawn);
             const auto xScale = plotW / (float) std::max (n - 1, 1);
 
             for (int k = 0; k < drawnIndices.size(); ++k)
@@ -265,18 +284,14 @@ void KavrinWaveformDisplay::paint (juce::Graphics& g)
 
             if (s.showFill)
             {
-                fillUnder (g, fillPath, leftPath, leftColour.withAlpha (0.18f), w, h);
-                fillUnder (g, fillPath, rightPath, rightColour.withAlpha (0.14f), w, h);
+                fillUnder (g, fillPath, leftPath, numDrawn, leftColour.withAlpha (0.18f), w, h);
+                fillUnder (g, fillPath, rightPath, numDrawn, rightColour.withAlpha (0.14f), w, h);
             }
 
-            g.setColour (leftColour.withAlpha (0.22f));
-            g.strokePath (leftPath, juce::PathStrokeType (2.6f));
-            g.setColour (leftColour.withAlpha (0.95f));
-            g.strokePath (leftPath, juce::PathStrokeType (1.2f));
-            g.setColour (rightColour.withAlpha (0.2f));
-            g.strokePath (rightPath, juce::PathStrokeType (2.6f));
-            g.setColour (rightColour.withAlpha (0.9f));
-            g.strokePath (rightPath, juce::PathStrokeType (1.2f));
+            stroke (g, leftPath, 2.6f, leftColour.withAlpha (0.22f));
+            stroke (g, leftPath, 1.2f, leftColour.withAlpha (0.95f));
+            stroke (g, rightPath, 2.6f, rightColour.withAlpha (0.2f));
+            stroke (g, rightPath, 1.2f, rightColour.withAlpha (0.9f));
         }
     }
 

@@ -21,9 +21,11 @@ public:
     KavrinAudioProcessor& audioProcessor;
 
 private:
+    void stroke (juce::Graphics& g, const juce::Path& path, float thickness, juce::Colour colour);
+
     juce::Array<float> historyLeft, historyRight;
     juce::Array<int> drawnIndices;
-    juce::Path leftPath, rightPath, fillPath;
+    juce::Path leftPath, rightPath, fillPath, strokeOutline;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (KavrinWaveformDisplay)
 };

@@ -55,6 +55,24 @@ const std::array<juce::Rectangle<int>, 5> LoudnessPanel::cardAreas { { { 882, 17
                                                                        { 882, 378, 206, 40 },
                                                                        { 882, 424, 206, 40 } } };
 
+// Japanese texts are UTF-8 literals with full-width punctuation; every space is ASCII.
+const std::array<LoudnessPanel::HelpText, 7> LoudnessPanel::helpTexts { {
+    { "The target for where you publish. Aim for -14 LUFS / -1 dBTP on Spotify and -23 LUFS / -1 dBTP for broadcast (EBU R 128).",
+      u8"配信先の基準値です。Spotify は -14 LUFS / -1 dBTP、放送（EBU R 128）は -23 LUFS / -1 dBTP を目安にします。" },
+    { "Average loudness of the whole track, counting everything since the last reset. Also shows the difference from the target.",
+      u8"曲全体の平均ラウドネスです。リセットからの音をすべて数えます。配信先の基準値との差も表示します。" },
+    { "Loudness of the last 0.4 s, for checking momentary level. The white line is the maximum since the reset.",
+      u8"直近 0.4 秒のラウドネスです。瞬間的な大きさの確認に使います。白い線はリセット後の最大値です。" },
+    { "Loudness of the last 3 s, for checking each phrase. The white line is the maximum since the reset.",
+      u8"直近 3 秒のラウドネスです。フレーズ単位の大きさの確認に使います。白い線はリセット後の最大値です。" },
+    { "Loudness range. The bigger it is, the more the quiet and loud parts differ. It is not stable for the first 60 s of measuring.",
+      u8"音量の幅（ラウドネスレンジ）です。大きいほど静かな所と大きな所の差があります。計測開始から 60 秒は値が安定しません。" },
+    { "The maximum level, including peaks between samples. Turns red when it goes over the target.",
+      u8"サンプルの間で起きるピークも含めた最大値です。基準値を超えると赤く表示します。" },
+    { "Pauses or resumes the loudness measurement. Audio played while paused is not counted in the average.",
+      u8"ラウドネスの計測を一時停止・再開します。停止中の音は平均に入りません。" },
+} };
+
 LoudnessPanel::LoudnessPanel (KavrinAudioProcessor& processor)
     : audioProcessor (processor)
 {
@@ -140,29 +158,15 @@ void LoudnessPanel::refreshFromProcessor()
 
 std::vector<LoudnessPanel::HelpEntry> LoudnessPanel::getHelpEntries()
 {
-    return {
-        { &targetBox,
-          pickHelpText (u8"配信先の基準値です。Spotify は -14 LUFS / -1 dBTP、放送（EBU R 128）は -23 LUFS / -1 dBTP を目安にします。",
-                        "The target for where you publish. Aim for -14 LUFS / -1 dBTP on Spotify and -23 LUFS / -1 dBTP for broadcast (EBU R 128).") },
-        { &integratedArea,
-          pickHelpText (u8"曲全体の平均ラウドネスです。リセットからの音をすべて数えます。配信先の基準値との差も表示します。",
-                        "Average loudness of the whole track, counting everything since the last reset. Also shows the difference from the target.") },
-        { &momentaryArea,
-          pickHelpText (u8"直近 0.4 秒のラウドネスです。瞬間的な大きさの確認に使います。白い線はリセット後の最大値です。",
-                        "Loudness of the last 0.4 s, for checking momentary level. The white line is the maximum since the reset.") },
-        { &shortTermArea,
-          pickHelpText (u8"直近 3 秒のラウドネスです。フレーズ単位の大きさの確認に使います。白い線はリセット後の最大値です。",
-                        "Loudness of the last 3 s, for checking each phrase. The white line is the maximum since the reset.") },
-        { &lraArea,
-          pickHelpText (u8"音量の幅（ラウドネスレンジ）です。大きいほど静かな所と大きな所の差があります。計測開始から 60 秒は値が安定しません。",
-                        "Loudness range. The bigger it is, the more the quiet and loud parts differ. It is not stable for the first 60 s of measuring.") },
-        { &truePeakArea,
-          pickHelpText (u8"サンプルの間で起きるピークも含めた最大値です。基準値を超えると赤く表示します。",
-                        "The maximum level, including peaks between samples. Turns red when it goes over the target.") },
-        { &pauseButton,
-          pickHelpText (u8"ラウドネスの計測を一時停止・再開します。停止中の音は平均に入りません。",
-                        "Pauses or resumes the loudness measurement. Audio played while paused is not counted in the average.") },
-    };
+    const std::array<juce::Component*, 7> controls { &targetBox, &integratedArea, &momentaryArea, &shortTermArea,
+                                                     &lraArea, &truePeakArea, &pauseButton };
+    std::vector<HelpEntry> entries;
+    entries.reserve (controls.size());
+
+    for (size_t i = 0; i < controls.size(); ++i)
+        entries.emplace_back (controls[i], pickHelpText (helpTexts[i].japanese, helpTexts[i].english));
+
+    return entries;
 }
 
 //==============================================================================

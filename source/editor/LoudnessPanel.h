@@ -43,6 +43,16 @@ public:
     /** A hover-help entry: the control (not owned) and its text. */
     using HelpEntry = std::pair<juce::Component*, juce::String>;
 
+    /** One explanation in both languages, NUL-terminated UTF-8. */
+    struct HelpText
+    {
+        const char* english;
+        const char* japanese;
+    };
+
+    /** Texts of the target box, the five cards and the PAUSE button, in that order. */
+    static const std::array<HelpText, 7> helpTexts;
+
     explicit LoudnessPanel (KavrinAudioProcessor& processor);
     ~LoudnessPanel() override;
 

@@ -193,15 +193,15 @@ public:
     bool isCurrentFactoryPreset();
 
     //==============================================================================
-    /** Opens the preset menu at the display; the choice arrives in menuResultHandler. */
-    void showPresetMenu();
+    /** Opens the preset menu at the display; the choice arrives in menuResultHandler. Virtual,
+        as the two dialogs below, so that a test can stand in for the menu window. */
+    virtual void showPresetMenu();
     /** The menu showPresetMenu shows: factory and user sections, then the file items. */
     juce::PopupMenu buildPresetMenu();
     /** Where and how the menu opens: at the display, at least as wide, items 22 px high. */
     juce::PopupMenu::Options buildMenuOptions();
 
-    /** Opens the export dialog; the file arrives in exportChosenHandler. Virtual so that a
-        test can stand in for the system dialog. */
+    /** Opens the export dialog; the file arrives in exportChosenHandler. */
     virtual void launchExportChooser();
     /** Opens the import dialog; the file arrives in importChosenHandler. */
     virtual void launchImportChooser();

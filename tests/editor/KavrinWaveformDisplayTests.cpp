@@ -6,6 +6,9 @@
 #include "editor/KavrinWaveformDisplay.h"
 #include "editor/WaveformGeometry.h"
 #include "WaveformTestSupport.h"
+#include "kit/VeltharonTheme.h"
+
+#include <BinaryData.h>
 
 #include <cmath>
 #include <memory>
@@ -577,4 +580,52 @@ TEST_F (WaveformDisplayPaint, ZeroSizeDrawsNothing)
         display->paint (g);
     }
     EXPECT_EQ (image.getPixelAt (1, 1), juce::Colour (0x00000000));
+}
+
+// Not a check: writes a PNG of each view over a realistic history, to look at. Run with
+// --gtest_also_run_disabled_tests and KAVRIN_WAVEFORM_PREVIEW_DIR set to a folder.
+TEST (WaveformDisplayPreview, DISABLED_WritesEachViewAsPng)
+{
+    const auto folder = juce::SystemStats::getEnvironmentVariable ("KAVRIN_WAVEFORM_PREVIEW_DIR", {});
+    if (folder.isEmpty())
+        GTEST_SKIP() << "KAVRIN_WAVEFORM_PREVIEW_DIR is not set";
+
+    VeltharonTheme::setMonoTypeface (BinaryData::JetBrainsMonoRegular_ttf,
+                                     (size_t) BinaryData::JetBrainsMonoRegular_ttfSize);
+
+    const char* modeNames[] = { "wave", "rms", "peak", "lissa" };
+    for (const auto noise : { false, true })
+    for (const auto window : { 0.5f, 2.0f, 30.0f })
+    {
+        for (int mode = 0; mode < 4; ++mode)
+        {
+            KavrinAudioProcessor processor;
+            wavetest::setParameter (processor, "display_mode", (float) mode);
+            wavetest::setParameter (processor, "window_sec", window);
+            wavetest::setParameter (processor, "hold_time_sec", 30.0f);
+            wavetest::prepare (processor, 48000.0, 64);
+
+            // A decaying tone burst every second over quieter noise, a little wider on the right;
+            // or full-scale noise, the hardest case for the strokes.
+            juce::Random random (7);
+            wavetest::feed (processor, 20000, [&random, noise] (int ch, int frame) {
+                if (noise)
+                    return random.nextFloat() * 2.0f - 1.0f;
+                const auto t = (double) frame / 48000.0;
+                const auto burst = std::exp (-4.0 * std::fmod (t, 1.0));
+                const auto tone = std::sin (juce::MathConstants<double>::twoPi * 110.0 * t + (ch == 0 ? 0.0 : 0.7));
+                return (float) (0.7 * burst * tone + 0.05 * (random.nextFloat() * 2.0f - 1.0f));
+            });
+
+            KavrinWaveformDisplay display (processor);
+            display.setBounds (0, 0, width, height);
+            const auto image = kittest::paintComponent (display);
+            const juce::File file (folder + "/waveform-" + modeNames[mode] + "-" + juce::String (window, 1) + "s"
+                                   + (noise ? "-noise" : "") + ".png");
+            file.deleteFile();
+            juce::FileOutputStream stream (file);
+            ASSERT_TRUE (stream.openedOk());
+            juce::PNGImageFormat().writeImageToStream (image, stream);
+        }
+    }
 }
