@@ -109,6 +109,12 @@ void Editor_PaintAll (benchmark::State& state)
     juce::Image image (juce::Image::ARGB, editor.getWidth(), editor.getHeight(), true, juce::SoftwareImageType());
     FrameShare share;
 
+    {
+        // The first paint fills the framework's glyph caches; a running editor has done that long ago.
+        juce::Graphics g (image);
+        editor.paintEntireComponent (g, true);
+    }
+
     for (auto _ : state)
     {
         share.measure (state, [&] {
