@@ -1,5 +1,6 @@
 #include "editor/KavrinWaveformDisplay.h"
 
+#include "editor/PathEdgeOrder.h"
 #include "editor/WaveformGeometry.h"
 #include "engine/ParameterReader.h"
 #include "kit/VeltharonTheme.h"
@@ -184,7 +185,8 @@ KavrinWaveformDisplay::KavrinWaveformDisplay (KavrinAudioProcessor& processor)
 KavrinWaveformDisplay::~KavrinWaveformDisplay() = default;
 
 // What Graphics::strokePath does (a plain stroke: mitred joints, butt ends), with the outline
-// kept in a member so that its storage survives from one paint to the next.
+// kept in a member so that its storage survives from one paint to the next, and its edges
+// handed over in an order that the renderer sorts quickly.
 void KavrinWaveformDisplay::stroke (juce::Graphics& g, const juce::Path& path, float thickness, juce::Colour colour)
 {
     if (path.isEmpty() || g.isClipEmpty())
@@ -193,7 +195,8 @@ void KavrinWaveformDisplay::stroke (juce::Graphics& g, const juce::Path& path, f
     juce::PathStrokeType (thickness).createStrokedPath (strokeOutline, path, {},
                                                         g.getInternalContext().getPhysicalPixelScaleFactor());
     g.setColour (colour);
-    g.fillPath (strokeOutline);
+    PathEdgeOrder::orderByLeftEnd (strokeOutline, orderedEdges, edges);
+    g.fillPath (orderedEdges);
 }
 
 void KavrinWaveformDisplay::paint (juce::Graphics& g)

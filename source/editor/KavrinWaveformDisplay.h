@@ -2,6 +2,7 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include "editor/PathEdgeOrder.h"
 #include "engine/KavrinAudioProcessor.h"
 
 /** The large display in the middle of the editor: the waveform, the RMS or peak level over time
@@ -25,7 +26,8 @@ private:
 
     juce::Array<float> historyLeft, historyRight;
     juce::Array<int> drawnIndices;
-    juce::Path leftPath, rightPath, fillPath, strokeOutline;
+    juce::Path leftPath, rightPath, fillPath, strokeOutline, orderedEdges;
+    juce::Array<PathEdgeOrder::Edge> edges;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (KavrinWaveformDisplay)
 };

@@ -595,37 +595,39 @@ TEST (WaveformDisplayPreview, DISABLED_WritesEachViewAsPng)
 
     const char* modeNames[] = { "wave", "rms", "peak", "lissa" };
     for (const auto noise : { false, true })
-    for (const auto window : { 0.5f, 2.0f, 30.0f })
     {
-        for (int mode = 0; mode < 4; ++mode)
+        for (const auto window : { 0.5f, 2.0f, 30.0f })
         {
-            KavrinAudioProcessor processor;
-            wavetest::setParameter (processor, "display_mode", (float) mode);
-            wavetest::setParameter (processor, "window_sec", window);
-            wavetest::setParameter (processor, "hold_time_sec", 30.0f);
-            wavetest::prepare (processor, 48000.0, 64);
+            for (int mode = 0; mode < 4; ++mode)
+            {
+                KavrinAudioProcessor processor;
+                wavetest::setParameter (processor, "display_mode", (float) mode);
+                wavetest::setParameter (processor, "window_sec", window);
+                wavetest::setParameter (processor, "hold_time_sec", 30.0f);
+                wavetest::prepare (processor, 48000.0, 64);
 
-            // A decaying tone burst every second over quieter noise, a little wider on the right;
-            // or full-scale noise, the hardest case for the strokes.
-            juce::Random random (7);
-            wavetest::feed (processor, 20000, [&random, noise] (int ch, int frame) {
-                if (noise)
-                    return random.nextFloat() * 2.0f - 1.0f;
-                const auto t = (double) frame / 48000.0;
-                const auto burst = std::exp (-4.0 * std::fmod (t, 1.0));
-                const auto tone = std::sin (juce::MathConstants<double>::twoPi * 110.0 * t + (ch == 0 ? 0.0 : 0.7));
-                return (float) (0.7 * burst * tone + 0.05 * (random.nextFloat() * 2.0f - 1.0f));
-            });
+                // A decaying tone burst every second over quieter noise, a little wider on the right;
+                // or full-scale noise, the hardest case for the strokes.
+                juce::Random random (7);
+                wavetest::feed (processor, 20000, [&random, noise] (int ch, int frame) {
+                    if (noise)
+                        return random.nextFloat() * 2.0f - 1.0f;
+                    const auto t = (double) frame / 48000.0;
+                    const auto burst = std::exp (-4.0 * std::fmod (t, 1.0));
+                    const auto tone = std::sin (juce::MathConstants<double>::twoPi * 110.0 * t + (ch == 0 ? 0.0 : 0.7));
+                    return (float) (0.7 * burst * tone + 0.05 * (random.nextFloat() * 2.0f - 1.0f));
+                });
 
-            KavrinWaveformDisplay display (processor);
-            display.setBounds (0, 0, width, height);
-            const auto image = kittest::paintComponent (display);
-            const juce::File file (folder + "/waveform-" + modeNames[mode] + "-" + juce::String (window, 1) + "s"
-                                   + (noise ? "-noise" : "") + ".png");
-            file.deleteFile();
-            juce::FileOutputStream stream (file);
-            ASSERT_TRUE (stream.openedOk());
-            juce::PNGImageFormat().writeImageToStream (image, stream);
+                KavrinWaveformDisplay display (processor);
+                display.setBounds (0, 0, width, height);
+                const auto image = kittest::paintComponent (display);
+                const juce::File file (folder + "/waveform-" + modeNames[mode] + "-" + juce::String (window, 1) + "s"
+                                       + (noise ? "-noise" : "") + ".png");
+                file.deleteFile();
+                juce::FileOutputStream stream (file);
+                ASSERT_TRUE (stream.openedOk());
+                juce::PNGImageFormat().writeImageToStream (image, stream);
+            }
         }
     }
 }
