@@ -137,6 +137,10 @@ KavrinAudioProcessorEditor::KavrinAudioProcessorEditor (KavrinAudioProcessor& pr
     setResizable (false, false);
     // Equal limits also hold the size when the host or the wrapper asks for another one.
     setResizeLimits (editorWidth, editorHeight, editorWidth, editorHeight);
+
+    // The panel's cache starts with placeholders that are not loudness values; without this the
+    // first frame, drawn before the first tick, would show them as readings.
+    loudnessPanel.refreshFromProcessor();
 }
 
 KavrinAudioProcessorEditor::~KavrinAudioProcessorEditor()

@@ -525,6 +525,19 @@ TEST (KavrinAudioProcessorEditorTests, FooterShowsTheProcessorsSettingsAndTime)
 }
 
 //==============================================================================
+TEST (KavrinAudioProcessorEditorTests, FirstFrameShowsTheMetersLoudnessBeforeAnyTick)
+{
+    OpenEditor open;
+    const juce::Rectangle<int> panelArea { 870, 120, 230, 532 };
+    const auto beforeTick = paintComponent (*open.editor).getClippedImage (panelArea);
+
+    open.editor->timerCallback();
+    const auto afterTick = paintComponent (*open.editor).getClippedImage (panelArea);
+
+    EXPECT_TRUE (imagesMatch (beforeTick, afterTick, 0));
+}
+
+//==============================================================================
 TEST (KavrinAudioProcessorEditorTests, BandsHairlinesAndCaptions)
 {
     OpenEditor open;
