@@ -199,6 +199,43 @@ void KavrinWaveformDisplay::stroke (juce::Graphics& g, const juce::Path& path, f
     g.fillPath (orderedEdges);
 }
 
+// The background is a vertical gradient of opaque colours, so every row of it is one colour.
+// On a device of one pixel per unit the rows are filled with the colours that the gradient
+// fill itself gives them (taken once per height from a one-pixel-wide image); elsewhere the
+// gradient is filled as such.
+void KavrinWaveformDisplay::fillBackground (juce::Graphics& g)
+{
+    const auto h = (float) getHeight();
+    const juce::ColourGradient gradient (juce::Colour (0xff101216), 0.0f, 0.0f, juce::Colour (0xff0a0a0b), 0.0f, h,
+                                         false);
+
+    if (! juce::exactlyEqual (g.getInternalContext().getPhysicalPixelScaleFactor(), 1.0f))
+    {
+        g.setGradientFill (gradient);
+        g.fillRect (getLocalBounds());
+        return;
+    }
+
+    if (backgroundRows.size() != getHeight())
+    {
+        juce::Image column (juce::Image::ARGB, 1, getHeight(), false, juce::SoftwareImageType());
+        {
+            juce::Graphics cg (column);
+            cg.setGradientFill (gradient);
+            cg.fillRect (column.getBounds());
+        }
+        backgroundRows.clearQuick();
+        for (int y = 0; y < getHeight(); ++y)
+            backgroundRows.add (column.getPixelAt (0, y));
+    }
+
+    for (int y = 0; y < getHeight(); ++y)
+    {
+        g.setColour (backgroundRows.getReference (y));
+        g.fillRect (0, y, getWidth(), 1);
+    }
+}
+
 void KavrinWaveformDisplay::paint (juce::Graphics& g)
 {
     if (getWidth() <= 0 || getHeight() <= 0)
@@ -207,9 +244,7 @@ void KavrinWaveformDisplay::paint (juce::Graphics& g)
     const auto w = (float) getWidth();
     const auto h = (float) getHeight();
 
-    g.setGradientFill (juce::ColourGradient (juce::Colour (0xff101216), 0.0f, 0.0f, juce::Colour (0xff0a0a0b), 0.0f, h,
-                                             false));
-    g.fillRect (getLocalBounds());
+    fillBackground (g);
 
     const auto s = readSettings (audioProcessor.apvts);
     const auto levelMode = s.isLevelMode();
