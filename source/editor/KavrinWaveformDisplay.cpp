@@ -195,7 +195,7 @@ void KavrinWaveformDisplay::stroke (juce::Graphics& g, const juce::Path& path, f
     juce::PathStrokeType (thickness).createStrokedPath (strokeOutline, path, {},
                                                         g.getInternalContext().getPhysicalPixelScaleFactor());
     g.setColour (colour);
-    PathEdgeOrder::orderByLeftEnd (strokeOutline, orderedEdges, edges);
+    PathEdgeOrder::orderByLeftEnd (strokeOutline, orderedEdges, edgeScratch);
     g.fillPath (orderedEdges);
 }
 

@@ -29,7 +29,7 @@ private:
     juce::Array<int> drawnIndices;
     juce::Array<juce::Colour> backgroundRows;
     juce::Path leftPath, rightPath, fillPath, strokeOutline, orderedEdges;
-    juce::Array<PathEdgeOrder::Edge> edges;
+    PathEdgeOrder::Scratch edgeScratch;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (KavrinWaveformDisplay)
 };
