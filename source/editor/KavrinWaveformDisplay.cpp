@@ -300,13 +300,13 @@ void KavrinWaveformDisplay::paint (juce::Graphics& g)
             rightPath.clear();
             leftPath.preallocateSpace (3 * numDrawn);
             rightPath.preallocateSpace (3 * numDrawn);
-            const auto xScale = plotW / (float) std::max (n - 1, 1);
+            const auto lastIndex = (float) std::max (n - 1, 1);
 
             for (int k = 0; k < drawnIndices.size(); ++k)
             {
                 const auto i = drawnIndices.getUnchecked (k);
                 const auto j = n - 1 - i;
-                const auto x = plotLeft + (float) i * xScale;
+                const auto x = plotLeft + (float) i * plotW / lastIndex;
 
                 if (levelMode)
                 {
