@@ -195,8 +195,45 @@ void KavrinWaveformDisplay::stroke (juce::Graphics& g, const juce::Path& path, f
     juce::PathStrokeType (thickness).createStrokedPath (strokeOutline, path, {},
                                                         g.getInternalContext().getPhysicalPixelScaleFactor());
     g.setColour (colour);
-    PathEdgeOrder::orderByLeftEnd (strokeOutline, orderedEdges, edges);
+    PathEdgeOrder::orderByLeftEnd (strokeOutline, orderedEdges, edgeScratch);
     g.fillPath (orderedEdges);
+}
+
+// The background is a vertical gradient of opaque colours, so every row of it is one colour.
+// On a device of one pixel per unit the rows are filled with the colours that the gradient
+// fill itself gives them (taken once per height from a one-pixel-wide image); elsewhere the
+// gradient is filled as such.
+void KavrinWaveformDisplay::fillBackground (juce::Graphics& g)
+{
+    const auto h = (float) getHeight();
+    const juce::ColourGradient gradient (juce::Colour (0xff101216), 0.0f, 0.0f, juce::Colour (0xff0a0a0b), 0.0f, h,
+                                         false);
+
+    if (! juce::exactlyEqual (g.getInternalContext().getPhysicalPixelScaleFactor(), 1.0f))
+    {
+        g.setGradientFill (gradient);
+        g.fillRect (getLocalBounds());
+        return;
+    }
+
+    if (backgroundRows.size() != getHeight())
+    {
+        juce::Image column (juce::Image::ARGB, 1, getHeight(), false, juce::SoftwareImageType());
+        {
+            juce::Graphics cg (column);
+            cg.setGradientFill (gradient);
+            cg.fillRect (column.getBounds());
+        }
+        backgroundRows.clearQuick();
+        for (int y = 0; y < getHeight(); ++y)
+            backgroundRows.add (column.getPixelAt (0, y));
+    }
+
+    for (int y = 0; y < getHeight(); ++y)
+    {
+        g.setColour (backgroundRows.getReference (y));
+        g.fillRect (0, y, getWidth(), 1);
+    }
 }
 
 void KavrinWaveformDisplay::paint (juce::Graphics& g)
@@ -207,9 +244,7 @@ void KavrinWaveformDisplay::paint (juce::Graphics& g)
     const auto w = (float) getWidth();
     const auto h = (float) getHeight();
 
-    g.setGradientFill (juce::ColourGradient (juce::Colour (0xff101216), 0.0f, 0.0f, juce::Colour (0xff0a0a0b), 0.0f, h,
-                                             false));
-    g.fillRect (getLocalBounds());
+    fillBackground (g);
 
     const auto s = readSettings (audioProcessor.apvts);
     const auto levelMode = s.isLevelMode();
@@ -265,13 +300,13 @@ void KavrinWaveformDisplay::paint (juce::Graphics& g)
             rightPath.clear();
             leftPath.preallocateSpace (3 * numDrawn);
             rightPath.preallocateSpace (3 * numDrawn);
-            const auto xScale = plotW / (float) std::max (n - 1, 1);
+            const auto lastIndex = (float) std::max (n - 1, 1);
 
             for (int k = 0; k < drawnIndices.size(); ++k)
             {
                 const auto i = drawnIndices.getUnchecked (k);
                 const auto j = n - 1 - i;
-                const auto x = plotLeft + (float) i * xScale;
+                const auto x = plotLeft + (float) i * plotW / lastIndex;
 
                 if (levelMode)
                 {

@@ -22,12 +22,14 @@ public:
     KavrinAudioProcessor& audioProcessor;
 
 private:
+    void fillBackground (juce::Graphics& g);
     void stroke (juce::Graphics& g, const juce::Path& path, float thickness, juce::Colour colour);
 
     juce::Array<float> historyLeft, historyRight;
     juce::Array<int> drawnIndices;
+    juce::Array<juce::Colour> backgroundRows;
     juce::Path leftPath, rightPath, fillPath, strokeOutline, orderedEdges;
-    juce::Array<PathEdgeOrder::Edge> edges;
+    PathEdgeOrder::Scratch edgeScratch;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (KavrinWaveformDisplay)
 };

@@ -14,10 +14,17 @@ struct Edge
     float x1, y1, x2, y2;
 };
 
+/** Storage kept by the caller so that nothing is allocated once it has grown. */
+struct Scratch
+{
+    juce::Array<Edge> edges, ordered;
+    juce::Array<int> columnStarts;
+};
+
 /** Writes the edges of source, a path of straight lines (as a plain stroke outline is), into
-    dest, one open sub-path per edge, ordered by the edge's leftmost x. Horizontal edges, which
-    cross no scanline, are left out. Filling dest paints the same pixels as filling source,
-    under any transform. (Curves would be flattened here without the fill's transform.)
-    edges is scratch storage, kept by the caller so that nothing is allocated once it has grown. */
-void orderByLeftEnd (const juce::Path& source, juce::Path& dest, juce::Array<Edge>& edges);
+    dest, one open sub-path per edge, ordered by the pixel column of the edge's leftmost x.
+    Horizontal edges, which cross no scanline, are left out. Filling dest paints the same pixels
+    as filling source, under any transform. (Curves would be flattened here without the fill's
+    transform.) */
+void orderByLeftEnd (const juce::Path& source, juce::Path& dest, Scratch& scratch);
 } // namespace PathEdgeOrder

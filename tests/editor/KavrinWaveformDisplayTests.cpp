@@ -631,3 +631,34 @@ TEST (WaveformDisplayPreview, DISABLED_WritesEachViewAsPng)
         }
     }
 }
+
+// The background rows must be exactly what the gradient fill paints, where the display sits in
+// the editor as well as alone.
+TEST (WaveformDisplayBackground, RowsMatchTheGradientFillExactly)
+{
+    KavrinAudioProcessor processor;
+    wavetest::setParameter (processor, "display_mode", 0.0f);   // no history: only the legend
+    KavrinWaveformDisplay display (processor);
+    display.setBounds (0, 0, width, height);
+
+    for (const auto offset : { juce::Point<int>(), juce::Point<int> (250, 120) })
+    {
+        const auto paintAt = [&] (auto&& paint) {
+            return kittest::paintInto (width + offset.x, height + offset.y, [&] (juce::Graphics& g) {
+                g.setOrigin (offset);
+                g.reduceClipRegion (0, 0, width, height);
+                paint (g);
+            });
+        };
+        const auto shown = paintAt ([&] (juce::Graphics& g) { display.paint (g); });
+        const auto gradient = paintAt ([&] (juce::Graphics& g) {
+            g.setGradientFill (juce::ColourGradient (juce::Colour (0xff101216), 0.0f, 0.0f, juce::Colour (0xff0a0a0b),
+                                                     0.0f, h, false));
+            g.fillRect (0, 0, width, height);
+        });
+
+        for (int y = 0; y < height; ++y)
+            ASSERT_EQ (shown.getPixelAt (offset.x + 300, offset.y + y), gradient.getPixelAt (offset.x + 300, offset.y + y))
+                << "row " << y << " at offset " << offset.toString();
+    }
+}

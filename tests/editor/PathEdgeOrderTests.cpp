@@ -73,7 +73,7 @@ const Placement placements[] = {
 
 TEST (PathEdgeOrder, StrokeOutlinesFillTheSamePixelsAsThePlainStroke)
 {
-    juce::Array<PathEdgeOrder::Edge> edges;
+    PathEdgeOrder::Scratch scratch;
     juce::Path outline, ordered;
 
     for (const auto& placement : placements)
@@ -94,7 +94,7 @@ TEST (PathEdgeOrder, StrokeOutlinesFillTheSamePixelsAsThePlainStroke)
                         g.addTransform (placement.transform);
                         juce::PathStrokeType (thickness).createStrokedPath (
                             outline, path, {}, g.getInternalContext().getPhysicalPixelScaleFactor());
-                        PathEdgeOrder::orderByLeftEnd (outline, ordered, edges);
+                        PathEdgeOrder::orderByLeftEnd (outline, ordered, scratch);
                         g.setColour (colour);
                         g.fillPath (ordered);
                     });
@@ -107,10 +107,10 @@ TEST (PathEdgeOrder, StrokeOutlinesFillTheSamePixelsAsThePlainStroke)
 
 TEST (PathEdgeOrder, ClosedShapesFillTheSamePixels)
 {
-    juce::Array<PathEdgeOrder::Edge> edges;
+    PathEdgeOrder::Scratch scratch;
     juce::Path ordered;
     const auto shape = closedTrace (3);
-    PathEdgeOrder::orderByLeftEnd (shape, ordered, edges);
+    PathEdgeOrder::orderByLeftEnd (shape, ordered, scratch);
 
     for (const auto& placement : placements)
     {
@@ -134,18 +134,18 @@ TEST (PathEdgeOrder, EdgesComeOutByLeftEndWithHorizontalOnesLeftOut)
     triangle.lineTo (20.0f, 10.0f);   // horizontal
     triangle.closeSubPath();          // (20, 10) back to (10, 0): left end 10
 
-    juce::Array<PathEdgeOrder::Edge> edges;
+    PathEdgeOrder::Scratch scratch;
     juce::Path ordered;
-    PathEdgeOrder::orderByLeftEnd (triangle, ordered, edges);
+    PathEdgeOrder::orderByLeftEnd (triangle, ordered, scratch);
 
-    ASSERT_EQ (edges.size(), 2);
-    EXPECT_FLOAT_EQ (edges[0].x1, 10.0f);
-    EXPECT_FLOAT_EQ (edges[0].x2, 0.0f);    // directions kept
-    EXPECT_FLOAT_EQ (edges[1].x1, 20.0f);
-    EXPECT_FLOAT_EQ (edges[1].y2, 0.0f);
+    ASSERT_EQ (scratch.ordered.size(), 2);
+    EXPECT_FLOAT_EQ (scratch.ordered[0].x1, 10.0f);
+    EXPECT_FLOAT_EQ (scratch.ordered[0].x2, 0.0f);    // directions kept
+    EXPECT_FLOAT_EQ (scratch.ordered[1].x1, 20.0f);
+    EXPECT_FLOAT_EQ (scratch.ordered[1].y2, 0.0f);
     EXPECT_EQ (ordered.isUsingNonZeroWinding(), triangle.isUsingNonZeroWinding());
 
-    PathEdgeOrder::orderByLeftEnd ({}, ordered, edges);
+    PathEdgeOrder::orderByLeftEnd ({}, ordered, scratch);
     EXPECT_TRUE (ordered.isEmpty());
 }
 } // namespace
