@@ -33,6 +33,8 @@ struct RunningEditor
     {
         setParameter (processor, "display_mode", (float) displayMode);
         setParameter (processor, "window_sec", 30.0f);
+        // As a host does: the rate the display reads, then prepare.
+        processor.setRateAndBufferSizeDetails (sampleRate, editorBlockSize);
         processor.prepareToPlay (sampleRate, editorBlockSize);
         for (int i = 0; i < 17000; ++i)
             processNextBlock();

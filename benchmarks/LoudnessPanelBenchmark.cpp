@@ -66,8 +66,8 @@ void LoudnessPanel_Paint (benchmark::State& state)
         const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
 
         // Percent of a 1/30 s frame per paint.
-        state.counters["percentOfFrame"] = benchmark::Counter (elapsed.count() * 30.0 * 100.0,
-                                                               benchmark::Counter::kAvgIterations);
+        state.counters["framePercent"] = benchmark::Counter (elapsed.count() * 30.0 * 100.0,
+                                                             benchmark::Counter::kAvgIterations);
         panel.setLookAndFeel (nullptr);
     }
 }

@@ -1,6 +1,6 @@
 // KavrinWaveformDisplay::paint at the editor's size (540 x 532) over a real processor's history:
 // 48 kHz in 64-sample blocks, so a 30 s window asks for the full 16384 points and a 0.5 s window
-// for 377. Grid, fill and peak holds on. "FramePercent" is one paint as a share of the 33.3 ms
+// for 377. Grid, fill and peak holds on. "framePercent" is one paint as a share of the 33.3 ms
 // frame of the editor's 30 Hz refresh.
 //
 // Signals: full-scale stereo noise (every point a new extreme: the costliest zig-zag), and a
@@ -13,6 +13,7 @@
 #include "editor/KavrinWaveformDisplay.h"
 #include "kit/VeltharonTheme.h"
 
+#include <chrono>
 #include <cmath>
 #include <cstdint>
 #include <memory>
@@ -85,6 +86,8 @@ void WaveformDisplay_Paint (benchmark::State& state)
     display.setBounds (0, 0, displayWidth, displayHeight);
     juce::Image image (juce::Image::ARGB, displayWidth, displayHeight, true, juce::SoftwareImageType());
 
+    const auto start = std::chrono::steady_clock::now();
+
     for (auto _ : state)
     {
         juce::Graphics g (image);
@@ -92,9 +95,9 @@ void WaveformDisplay_Paint (benchmark::State& state)
         benchmark::DoNotOptimize (image.getPixelAt (displayWidth / 2, displayHeight / 2));
     }
 
-    state.counters["FramePercent"] = benchmark::Counter (framePeriodSeconds / 100.0,
-                                                         benchmark::Counter::kIsIterationInvariantRate
-                                                             | benchmark::Counter::kInvert);
+    const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
+    state.counters["framePercent"] = benchmark::Counter (elapsed.count() / framePeriodSeconds * 100.0,
+                                                         benchmark::Counter::kAvgIterations);
 }
 } // namespace
 
