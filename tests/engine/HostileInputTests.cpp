@@ -4,7 +4,9 @@
 
 #include "PresetTestSupport.h"
 
+#include <cctype>
 #include <cmath>
+#include <string>
 #include <cstring>
 #include <vector>
 
@@ -55,6 +57,15 @@ void expectValuesInRange (KavrinAudioProcessor& p)
 
 enum class Outcome { refused, read };
 
+std::string caseName (const char* file)
+{
+    std::string name;
+    for (const auto* c = file; *c != '\0' && *c != '.'; ++c)
+        if (std::isalnum ((unsigned char) *c))
+            name += *c;
+    return name;
+}
+
 struct HostileCase
 {
     const char* file;
@@ -98,7 +109,8 @@ INSTANTIATE_TEST_SUITE_P (
                        HostileCase { "state-asan-oob-plusplus.bin", Outcome::refused },
                        HostileCase { "state-ubsan-exponent.bin", Outcome::refused },
                        HostileCase { "state-roundtrip-duplicate-attr.bin", Outcome::refused },
-                       HostileCase { "state-roundtrip-invalid-utf8.bin", Outcome::refused }));
+                       HostileCase { "state-roundtrip-invalid-utf8.bin", Outcome::refused }),
+    [] (const auto& testInfo) { return caseName (testInfo.param.file); });
 
 class HostilePresetTests : public PresetTestBase, public ::testing::WithParamInterface<HostileCase> {};
 
@@ -108,17 +120,18 @@ TEST_P (HostilePresetTests, RefusedUnchangedOrLoadedUnmodifiedAndSavedBackTheSam
     const auto file = presetFile ("hostile");
     ASSERT_TRUE (fixture (GetParam().file).copyFileTo (file));
 
-    manager().loadPreset (3);
+    // The last factory preset, so that stepping forward goes onto the file.
+    manager().loadPreset (6);
     setValue ("attack_ms", 7.5f);
     const auto before = snapshot (*processor);
 
     if (GetParam().outcome == Outcome::refused)
     {
         EXPECT_FALSE (manager().importPreset (file));
-        manager().loadPreset (7);
         manager().loadNext();
+        manager().loadPreset (7);
         EXPECT_TRUE (snapshot (*processor) == before);
-        EXPECT_EQ (manager().getCurrentIndex(), 3);
+        EXPECT_EQ (manager().getCurrentIndex(), 6);
         return;
     }
 
@@ -140,7 +153,8 @@ INSTANTIATE_TEST_SUITE_P (
                        HostileCase { "preset-asan-oob.kvr", Outcome::refused },
                        HostileCase { "preset-ubsan-exponent.kvr", Outcome::refused },
                        HostileCase { "preset-roundtrip-duplicate-attr.kvr", Outcome::refused },
-                       HostileCase { "preset-modified-missing-value.kvr", Outcome::read }));
+                       HostileCase { "preset-modified-missing-value.kvr", Outcome::read }),
+    [] (const auto& testInfo) { return caseName (testInfo.param.file); });
 
 class HostileInputTests : public PresetTestBase {};
 
