@@ -23,5 +23,5 @@ echo "== pass-through of a 1 kHz tone, stereo, 48 kHz, 512-sample blocks"
 "$host" process "$installed" --signal sine --channels 2 --rate 48000 --block 512 --seconds 2
 echo "== editor"
 shot="$build/kavrin-editor.png"
-xvfb-run -a "$host" screenshot "$installed" "$shot"
+xvfb-run -a "$host" screenshot "$installed" "$shot" --play sine
 echo "Editor screenshot: $shot"

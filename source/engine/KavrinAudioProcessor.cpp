@@ -1,5 +1,7 @@
 #include "engine/KavrinAudioProcessor.h"
 
+#include "editor/KavrinAudioProcessorEditor.h"
+
 #include "engine/ParameterReader.h"
 #include "engine/PresetFile.h"
 #include "engine/StateXmlParser.h"
@@ -382,7 +384,7 @@ void KavrinAudioProcessor::resetAll() noexcept
 //==============================================================================
 juce::AudioProcessorEditor* KavrinAudioProcessor::createEditor()
 {
-    return new juce::GenericAudioProcessorEditor (*this);
+    return new KavrinAudioProcessorEditor (*this);
 }
 
 bool KavrinAudioProcessor::hasEditor() const { return true; }

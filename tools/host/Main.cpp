@@ -30,11 +30,13 @@ Usage:
   kavrin-host state <bundle.vst3>
       Moves every parameter away from its default, saves the state, restores it into a fresh
       instance and reports whether every parameter value came back.
-  kavrin-host screenshot <bundle.vst3> <out.png> [--wait ms]
+  kavrin-host screenshot <bundle.vst3> <out.png> [--wait ms] [--play sine|noise|impulse]
       Opens the editor in a desktop window, runs the message loop (default 1500 ms) and writes
       the window as a PNG read back from the X display (method "screen"); without a readable
       display area it falls back to a snapshot of the host-side editor component (method
-      "componentSnapshot"). Needs an X display: run it under xvfb-run -a.
+      "componentSnapshot"). With --play the signal (looped, stereo, 48000 Hz in blocks of 512)
+      runs through the plug-in in real time from an audio thread while the window is open, so
+      the picture shows live meters. Needs an X display: run it under xvfb-run -a.
 
 Results go to stdout as JSON. Exit codes: 0 success, 1 a check failed, 2 error (bad arguments,
 a bundle or file that cannot be loaded, a refused layout); errors are one line on stderr.
