@@ -25,6 +25,9 @@ target_include_directories(KAVRIN PUBLIC "${CMAKE_SOURCE_DIR}/source")
 
 include(Resources)
 
+# Untrusted XML (host state, preset files) is parsed with Debian's libexpat.
+find_package(EXPAT REQUIRED)
+
 target_compile_definitions(KAVRIN
     PUBLIC
         JUCE_WEB_BROWSER=0
@@ -41,6 +44,7 @@ target_link_libraries(KAVRIN
         juce::juce_audio_processors
         juce::juce_gui_basics
         juce::juce_dsp
+        EXPAT::EXPAT
     PUBLIC
         juce::juce_recommended_config_flags
         juce::juce_recommended_warning_flags)

@@ -14,8 +14,8 @@ mkdir -p "$cache"
 build_pkgs=(build-essential curl cmake ninja-build ccache pkg-config dpkg-dev debian-archive-keyring
   zlib1g-dev libpng-dev libjpeg-dev libasound2-dev libfreetype-dev libfontconfig1-dev
   libx11-dev libxrandr-dev libxinerama-dev libxcursor-dev libxext-dev libxcomposite-dev
-  libgl-dev xvfb xauth)
-test_pkgs=(libgtest-dev libgmock-dev libbenchmark-dev libebur128-dev)
+  libgl-dev libexpat1-dev xvfb xauth)
+test_pkgs=(libgtest-dev libgmock-dev libbenchmark-dev libebur128-dev clang libclang-rt-14-dev)
 font_pkgs=(fonts-noto-cjk fonts-jetbrains-mono python3-fonttools)
 
 pkgs=("${build_pkgs[@]}")

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Set up a fresh machine and run every test: unit tests, the integration tests that drive the
 # built bundle through the headless host, and the Steinberg validator. Also builds the benchmarks.
+# Then each fuzz target runs for a minute in its own build folder (tools/fuzz.sh).
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 build="${KAVRIN_BUILD_DIR:-$root/build-test}"
@@ -16,9 +17,15 @@ cd "$build"
 status=0
 xvfb-run -a ctest --output-on-failure --parallel "$jobs" 2>&1 | tee ctest-output.txt || status=$?
 
+# After the main build and its tests, never beside them: the sanitizer build needs the cores.
+fuzz_status=0
+bash "$root/tools/fuzz.sh" "${KAVRIN_FUZZ_MINUTES:-1}" 2>&1 | tee fuzz-output.txt || fuzz_status=$?
+
 # The validator's own summary line (ctest hides the output of passing tests), then ctest's
 # verdict again so that it stays the last word.
 echo
 grep -h "Result: .* tests passed" Testing/Temporary/LastTest.log | sed 's/^ */Steinberg validator /' || true
+grep -h "^fuzz: .*\(nothing found\|FAILED\)" fuzz-output.txt || echo "fuzz: FAILED (see fuzz-output.txt)"
 sed -n '/tests passed, .* tests failed out of/,$p' ctest-output.txt
+[ "$status" = 0 ] && status=$fuzz_status
 exit "$status"

@@ -4,6 +4,7 @@
 
 #include "engine/ParameterReader.h"
 #include "engine/PresetFile.h"
+#include "engine/StateXmlParser.h"
 
 #include <algorithm>
 #include <cmath>
@@ -403,9 +404,9 @@ void KavrinAudioProcessor::changeProgramName (int, const juce::String&) {}
 //==============================================================================
 namespace
 {
-/** The XML text of a chunk, exactly the bytes that getXmlFromBinary would parse; empty when its
-    header is not one it accepts. */
-juce::String chunkXmlText (const void* data, int sizeInBytes)
+/** The tree of a chunk's XML text, read from exactly the bytes that getXmlFromBinary would
+    take; invalid when the header is not one it accepts or the text is refused. */
+juce::ValueTree parseChunk (const void* data, int sizeInBytes)
 {
     if (data == nullptr || sizeInBytes <= 8)
         return {};
@@ -418,7 +419,7 @@ juce::String chunkXmlText (const void* data, int sizeInBytes)
     if (length == 0 || length >= 0x80000000u)
         return {};
 
-    return juce::String::fromUTF8 (bytes + 8, (int) std::min ((juce::uint32) (sizeInBytes - 8), length));
+    return kavrin::StateXmlParser::parse (bytes + 8, std::min ((size_t) sizeInBytes - 8, (size_t) length));
 }
 } // namespace
 
@@ -431,24 +432,14 @@ void KavrinAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
 
 void KavrinAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
 {
-    // JUCE's XML reader stops without an error when the text ends inside the root's start tag and
-    // returns that root, empty, which would reset every parameter; a complete document ends with
-    // a '>'. Its recursive descent would also overflow the stack on a hostile nesting depth, so
-    // the text is checked before it is parsed.
-    const auto text = chunkXmlText (data, sizeInBytes);
-    if (! text.trimEnd().endsWithChar ('>') || ! kavrin::isSafePresetXmlText (text))
-        return;
-
-    const auto xml = getXmlFromBinary (data, sizeInBytes);
-    if (xml == nullptr)
-        return;
-
-    // Another root, in any letter case, or a value that is not a number leaves the state as it was.
-    const auto newState = kavrin::parameterTreeFromXml (*xml);
+    // The chunk comes from outside (a damaged or hostile project): its XML is read by the hardened
+    // parser, never by JUCE's XmlDocument. Another root, in any letter case, or a value that is
+    // not a number leaves the state as it was.
+    const auto newState = kavrin::parameterTreeFromState (parseChunk (data, sizeInBytes));
     if (! newState.isValid())
         return;
 
-    apvts.replaceState (newState);
+    kavrin::replaceParameterState (apvts, newState);
     presetManager.syncFromState();
 }
 

@@ -1,6 +1,7 @@
 #include "engine/PresetFile.h"
 
 #include <cmath>
+#include <set>
 #include <string>
 
 namespace kavrin
@@ -13,239 +14,77 @@ const juce::Identifier& valuePropertyId()
     return id;
 }
 
-//==============================================================================
-/** A strict reader of the few XML forms a preset file uses. It accepts only what it can follow
-    exactly as juce::XmlDocument will (elements with quoted attributes, text, comments,
-    processing instructions and CDATA) and refuses everything else, so that an accepted text
-    cannot make the recursive parser go deeper than the depth counted here. */
-class PresetXmlChecker
+const juce::Identifier& idPropertyId()
 {
-public:
-    PresetXmlChecker (const std::string& textToCheck, int maximumDepth)
-        : text (textToCheck), maxDepth (maximumDepth)
-    {
-    }
+    static const juce::Identifier id ("id");
+    return id;
+}
 
-    bool check()
-    {
-        bool rootSeen = false;
-
-        for (;;)
-        {
-            skipWhitespace();
-
-            if (pos >= text.size())
-                return rootSeen;
-
-            if (text[pos] != '<')
-                return false; // text outside the root element
-
-            if (const auto markup = skipMarkup (false); markup != Markup::none)
-            {
-                if (markup == Markup::unterminated)
-                    return false;
-                continue;
-            }
-
-            if (rootSeen)
-                return true; // the parser stops reading after the root element
-
-            if (! readElement())
-                return false;
-
-            rootSeen = true;
-        }
-    }
-
-private:
-    static bool isWhitespace (char c) noexcept
-    {
-        return c == ' ' || c == '\t' || c == '\r' || c == '\n';
-    }
-
-    static bool isNameChar (char c) noexcept
-    {
-        const auto u = (unsigned char) c;
-        // ASCII letters, digits, '_', '-', ':' and '.', as juce::XmlDocument's table; other
-        // bytes are refused even where the parser would take them.
-        return (u >= 'a' && u <= 'z') || (u >= 'A' && u <= 'Z') || (u >= '0' && u <= '9')
-            || u == '_' || u == '-' || u == ':' || u == '.';
-    }
-
-    bool startsWith (const char* s) const
-    {
-        return text.compare (pos, std::char_traits<char>::length (s), s) == 0;
-    }
-
-    bool skipPast (const char* terminator, size_t prefixLength)
-    {
-        const auto found = text.find (terminator, pos + prefixLength);
-
-        if (found == std::string::npos)
-            return false;
-
-        pos = found + std::char_traits<char>::length (terminator);
-        return true;
-    }
-
-    enum class Markup { none, skipped, unterminated };
-
-    /** At a '<': skips a comment, a processing instruction or, inside an element, a CDATA
-        section. */
-    Markup skipMarkup (bool insideElement)
-    {
-        struct Form { const char* open; const char* close; bool onlyInsideElement; };
-        static constexpr Form forms[] { { "<!--", "-->", false }, { "<?", "?>", false },
-                                        { "<![CDATA[", "]]>", true } };
-
-        for (const auto& form : forms)
-            if ((insideElement || ! form.onlyInsideElement) && startsWith (form.open))
-                return skipPast (form.close, std::char_traits<char>::length (form.open)) ? Markup::skipped
-                                                                                          : Markup::unterminated;
-        return Markup::none;
-    }
-
-    void skipWhitespace()
-    {
-        while (pos < text.size() && isWhitespace (text[pos]))
-            ++pos;
-    }
-
-    bool readName()
-    {
-        const auto start = pos;
-
-        while (pos < text.size() && isNameChar (text[pos]))
-            ++pos;
-
-        return pos > start;
-    }
-
-    /** At '<' of a start tag: reads the element with everything inside it. */
-    bool readElement()
-    {
-        int depth = 0;
-
-        for (;;)
-        {
-            // pos is at the '<' of a start tag
-            ++pos;
-
-            if (! readName())
-                return false;
-
-            bool empty = false;
-
-            for (;;)
-            {
-                const auto hadSpace = pos < text.size() && isWhitespace (text[pos]);
-                skipWhitespace();
-
-                if (pos >= text.size())
-                    return false;
-
-                if (startsWith ("/>"))
-                {
-                    pos += 2;
-                    empty = true;
-                    break;
-                }
-
-                if (text[pos] == '>')
-                {
-                    ++pos;
-                    break;
-                }
-
-                if (! hadSpace || ! readName())
-                    return false;
-
-                skipWhitespace();
-
-                if (pos >= text.size() || text[pos] != '=')
-                    return false;
-
-                ++pos;
-                skipWhitespace();
-
-                if (pos >= text.size() || (text[pos] != '"' && text[pos] != '\''))
-                    return false;
-
-                const auto closing = text.find (text[pos], pos + 1);
-
-                if (closing == std::string::npos)
-                    return false;
-
-                pos = closing + 1;
-            }
-
-            if (! empty && ++depth > maxDepth)
-                return false;
-
-            // content, until the next start tag or until the element that is open is closed
-            for (;;)
-            {
-                if (depth == 0)
-                    return true;
-
-                const auto next = text.find ('<', pos);
-
-                if (next == std::string::npos)
-                    return false; // unmatched tags
-
-                pos = next;
-
-                if (const auto markup = skipMarkup (true); markup != Markup::none)
-                {
-                    if (markup == Markup::unterminated)
-                        return false;
-                    continue;
-                }
-
-                if (startsWith ("</"))
-                {
-                    pos += 2;
-
-                    if (! readName())
-                        return false;
-
-                    skipWhitespace();
-
-                    if (pos >= text.size() || text[pos] != '>')
-                        return false;
-
-                    ++pos;
-                    --depth;
-                    continue;
-                }
-
-                break; // another start tag: read it in the outer loop
-            }
-        }
-    }
-
-    const std::string& text;
-    const int maxDepth;
-    size_t pos = 0;
-};
-
-void removeTextElements (juce::XmlElement& element)
+/** The text with every run of exponent digits ("e", an optional sign, digits) cut to at most nine
+    significant digits. JUCE's number reader accumulates the exponent in an int, which a longer
+    run overflows; nine nines still mean an infinite or zero result for any text of legal size. */
+juce::String boundExponents (const juce::String& text)
 {
-    element.deleteAllTextElements();
+    const auto utf8 = text.toStdString();
+    std::string bounded;
+    size_t copied = 0;
 
-    for (auto* child : element.getChildIterator())
-        removeTextElements (*child);
+    for (size_t i = 0; i < utf8.size(); ++i)
+    {
+        if (utf8[i] != 'e' && utf8[i] != 'E')
+            continue;
+
+        auto start = i + 1;
+        if (start < utf8.size() && (utf8[start] == '+' || utf8[start] == '-'))
+            ++start;
+
+        auto end = start;
+        while (end < utf8.size() && utf8[end] >= '0' && utf8[end] <= '9')
+            ++end;
+
+        auto significant = start;
+        while (significant < end && utf8[significant] == '0')
+            ++significant;
+
+        if (end - significant > 9)
+        {
+            bounded.append (utf8, copied, start - copied);
+            bounded += "999999999";
+            copied = end;
+        }
+
+        i = end > i ? end - 1 : i;
+    }
+
+    if (copied == 0)
+        return text;
+
+    bounded.append (utf8, copied, std::string::npos);
+    return juce::String::fromUTF8 (bounded.data(), (int) bounded.size());
+}
+
+/** An integer as JUCE's String::getIntValue reads it, with its wrap-around kept but without the
+    signed overflow it has for the most negative value. */
+int readInteger (const juce::String& text)
+{
+    auto t = text.trimStart();
+    const auto negative = t.startsWithChar ('-');
+    juce::uint32 v = 0;
+
+    for (auto p = t.getCharPointer() + (negative ? 1 : 0); *p >= '0' && *p <= '9'; ++p)
+        v = v * 10u + (juce::uint32) (*p - '0');
+
+    return (int) (negative ? 0u - v : v);
 }
 } // namespace
 
 //==============================================================================
-bool isSafePresetXmlText (const juce::String& text, int maxDepth)
+double readNumber (const juce::String& text)
 {
-    const auto utf8 = text.toStdString();
-    return PresetXmlChecker (utf8, maxDepth).check();
+    return boundExponents (text).getDoubleValue();
 }
 
-std::unique_ptr<juce::XmlElement> readPresetXml (const juce::File& file)
+juce::ValueTree readPresetState (const juce::File& file)
 {
     if (! file.existsAsFile())
         return {};
@@ -261,12 +100,7 @@ std::unique_ptr<juce::XmlElement> readPresetXml (const juce::File& file)
     if ((juce::int64) data.getSize() > maxPresetFileBytes || in.getStatus().failed())
         return {};
 
-    const auto text = juce::String::createStringFromData (data.getData(), (int) data.getSize());
-
-    if (! isSafePresetXmlText (text))
-        return {};
-
-    return juce::parseXML (text);
+    return StateXmlParser::parse (data.getData(), data.getSize());
 }
 
 juce::File getUserPresetFile (const juce::File& folder, const juce::String& name)
@@ -334,50 +168,88 @@ bool writeStateToFile (juce::AudioProcessorValueTreeState& tree, const juce::Fil
     return temporary.overwriteTargetFileWithTemporary();
 }
 
-juce::ValueTree parameterTreeFromXml (juce::XmlElement& xml)
+juce::ValueTree parameterTreeFromState (const juce::ValueTree& parsed)
 {
     // Only a tree of the state's own type; anything else would change the tree's type and make
     // every later restore be ignored.
     static const juce::Identifier stateType ("PARAMETERS");
 
-    if (! xml.hasTagName (stateType.toString()))
+    if (! parsed.isValid() || ! parsed.getType().toString().equalsIgnoreCase (stateType.toString()))
         return {};
 
-    removeTextElements (xml);
-    auto newState = juce::ValueTree::fromXml (xml);
+    juce::ValueTree newState (stateType);
+    newState.copyPropertiesFrom (parsed, nullptr);
 
-    if (! newState.isValid())
-        return {};
+    if (newState.hasProperty (presetFactoryPropertyId()))
+        newState.setProperty (presetFactoryPropertyId(), readInteger (newState[presetFactoryPropertyId()].toString()), nullptr);
 
-    // A value that reads as not-a-number would pass into the parameters unclamped. The state
-    // replacement takes a value from any child by its "id", whatever the child's type.
-    for (const auto& child : newState)
-        if (std::isnan ((float) child.getProperty (valuePropertyId(), 0.0f)))
-            return {};
+    std::set<juce::String> ids;
 
-    if (newState.getType() != stateType) // "parameters" in another letter case
+    // From the last child back: a parameter takes its value from the last child naming it, and
+    // the earlier ones would be saved back unchanged beside it.
+    for (auto i = parsed.getNumChildren(); --i >= 0;)
     {
-        juce::ValueTree renamed (stateType);
-        renamed.copyPropertiesAndChildrenFrom (newState, nullptr);
-        newState = renamed;
+        auto child = parsed.getChild (i).createCopy();
+
+        if (child.hasProperty (valuePropertyId()))
+        {
+            const auto text = boundExponents (child[valuePropertyId()].toString());
+
+            // A value that reads as not-a-number would pass into the parameters unclamped. The
+            // state replacement takes a value from any child by its "id", whatever its type.
+            if (std::isnan (text.getDoubleValue()))
+                return {};
+
+            child.setProperty (valuePropertyId(), text, nullptr);
+        }
+
+        if (child.hasProperty (idPropertyId()) && ! ids.insert (child[idPropertyId()].toString()).second)
+            continue;
+
+        newState.addChild (child, 0, nullptr);
     }
 
     return newState;
 }
 
+void replaceParameterState (juce::AudioProcessorValueTreeState& tree, juce::ValueTree newState)
+{
+    static const juce::Identifier parameterType ("PARAM");
+
+    // A parameter that the state does not name, or names without a value, takes its default, as
+    // on any state replacement; the default is written into the state so that the next save
+    // holds the value the parameter has.
+    for (auto* parameter : tree.processor.getParameters())
+    {
+        auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (parameter);
+
+        if (ranged == nullptr)
+            continue;
+
+        auto child = newState.getChildWithProperty (idPropertyId(), ranged->paramID);
+
+        if (! child.isValid())
+        {
+            child = juce::ValueTree (parameterType);
+            child.setProperty (idPropertyId(), ranged->paramID, nullptr);
+            newState.appendChild (child, nullptr);
+        }
+
+        if (! child.hasProperty (valuePropertyId()))
+            child.setProperty (valuePropertyId(), ranged->convertFrom0to1 (ranged->getDefaultValue()), nullptr);
+    }
+
+    tree.replaceState (newState);
+}
+
 bool loadStateFromFile (juce::AudioProcessorValueTreeState& tree, const juce::File& file)
 {
-    const auto xml = readPresetXml (file);
-
-    if (xml == nullptr)
-        return false;
-
-    const auto newState = parameterTreeFromXml (*xml);
+    const auto newState = parameterTreeFromState (readPresetState (file));
 
     if (! newState.isValid())
         return false;
 
-    tree.replaceState (newState);
+    replaceParameterState (tree, newState);
     setPresetFileInState (tree, file);
     return true;
 }

@@ -3,8 +3,7 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include "engine/FactoryPresets.h"
-
-#include <memory>
+#include "engine/StateXmlParser.h"
 
 namespace kavrin
 {
@@ -12,10 +11,10 @@ namespace kavrin
 inline const char* const presetFileExtension = ".kvr";
 
 /** Largest preset file that is read at all; a real one is about 1.2 kB. */
-constexpr juce::int64 maxPresetFileBytes = 1 << 20;
+constexpr juce::int64 maxPresetFileBytes = (juce::int64) maxStateXmlBytes;
 
-/** Deepest element nesting that is handed to the XML parser; a real preset file has 2. */
-constexpr int maxPresetXmlDepth = 32;
+/** Deepest element nesting read from a preset file, the root counting as 1; a real one has 2. */
+constexpr int maxPresetXmlDepth = maxStateXmlDepth;
 
 //==============================================================================
 // User preset files.
@@ -28,13 +27,25 @@ bool writeStateToFile (juce::AudioProcessorValueTreeState& tree, const juce::Fil
 /** Replaces the tree with the file's tree and names the file in it ("voPresetFile", without
     "voPresetFactory"). False, with nothing changed, for a missing, unreadable, oversized or
     too deeply nested file, a text that is not XML, a DTD, a root element other than "PARAMETERS"
-    (letter case ignored; the tree keeps that type) or a "PARAM" value that reads as not-a-number. */
+    (letter case ignored; the tree keeps that type) or a "value" that reads as not-a-number. */
 bool loadStateFromFile (juce::AudioProcessorValueTreeState& tree, const juce::File& file);
 
-/** The parameter tree that a state element describes, with the type "PARAMETERS" whatever the
-    root's letter case; an invalid tree for another root or a "PARAM" value that reads as
-    not-a-number. Text content is dropped. Shared by the preset files and the host state. */
-juce::ValueTree parameterTreeFromXml (juce::XmlElement& xml);
+/** The parameter tree that a parsed state (StateXmlParser) describes, with the type "PARAMETERS"
+    whatever the root's letter case; an invalid tree for another root or a "value" that reads as
+    not-a-number. Of several children with the same "id" only the last is kept (the one the
+    parameter takes its value from), every "value" is kept as a text that reads without undefined
+    behaviour, and "voPresetFactory" becomes an integer. Shared by the preset files and the host
+    state. */
+juce::ValueTree parameterTreeFromState (const juce::ValueTree& parsed);
+
+/** Replaces the tree's state with newState (from parameterTreeFromState). A parameter that the
+    state does not name, or names without a "value", takes its default as on any replacement, and
+    that default is written into the new state, so what is restored is what is saved next. */
+void replaceParameterState (juce::AudioProcessorValueTreeState& tree, juce::ValueTree newState);
+
+/** A number as JUCE reads it from text (its numeric prefix, or 0; "nan" and "inf" included),
+    without undefined behaviour for any exponent. */
+double readNumber (const juce::String& text);
 
 /** The file named by "voPresetFile" on the tree's root; the empty file when the property is
     absent, empty or not an absolute path. */
@@ -56,14 +67,9 @@ bool stateMatchesValues (juce::AudioProcessorValueTreeState& tree,
 //==============================================================================
 // Helpers shared by the preset manager and the functions above.
 
-/** Reads and parses a preset file defensively: nothing for a missing or unreadable file, one
-    larger than maxPresetFileBytes, a text with a DTD, elements nested deeper than
-    maxPresetXmlDepth, or a text that is not well-formed XML. */
-std::unique_ptr<juce::XmlElement> readPresetXml (const juce::File& file);
-
-/** True when the XML text has no DTD and no element nesting deeper than maxDepth, counted
-    the way juce::XmlDocument reads elements. */
-bool isSafePresetXmlText (const juce::String& text, int maxDepth = maxPresetXmlDepth);
+/** Reads a preset file with StateXmlParser: an invalid tree for a missing or unreadable file,
+    one larger than maxPresetFileBytes, or a text the parser refuses. */
+juce::ValueTree readPresetState (const juce::File& file);
 
 /** The file of the user preset of that name in the folder: folder/name.kvr. The empty file when
     the name is empty or the result would not be a direct child of the folder. */

@@ -18,7 +18,8 @@ juce::File getPresetsFolder (const juce::String& productName)
 }
 
 //==============================================================================
-const ParameterValueMap& PresetManager::PresetFileCache::getValues (const juce::File& presetFile)
+const ParameterValueMap& PresetManager::PresetFileCache::getValues (const juce::File& presetFile,
+                                                                   const ParameterValueMap& defaults)
 {
     const auto time = presetFile.getLastModificationTime();
 
@@ -29,11 +30,21 @@ const ParameterValueMap& PresetManager::PresetFileCache::getValues (const juce::
         valid = true;
         values.clear();
 
-        if (const auto xml = readPresetXml (presetFile))
+        static const juce::Identifier idProperty ("id"), valueProperty ("value");
+
+        for (const auto& element : readPresetState (presetFile))
         {
-            for (auto* element : xml->getChildIterator())
-                if (element->hasTagName ("PARAM"))
-                    values[element->getStringAttribute ("id")] = (float) element->getDoubleAttribute ("value");
+            if (! element.getType().toString().equalsIgnoreCase ("PARAM"))
+                continue;
+
+            const auto id = element[idProperty].toString();
+
+            if (element.hasProperty (valueProperty))
+                values[id] = (float) readNumber (element[valueProperty].toString());
+            else if (const auto d = defaults.find (id); d != defaults.end())
+                values[id] = d->second;
+            else
+                values[id] = 0.0f;
         }
     }
 
@@ -43,6 +54,10 @@ const ParameterValueMap& PresetManager::PresetFileCache::getValues (const juce::
 //==============================================================================
 PresetManager::PresetManager (KavrinAudioProcessor& owner) : processor (owner)
 {
+    for (auto* parameter : processor.getParameters())
+        if (auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (parameter))
+            parameterDefaults[ranged->paramID] = ranged->convertFrom0to1 (ranged->getDefaultValue());
+
     refreshUserPresets();
 }
 
@@ -176,6 +191,7 @@ void PresetManager::loadPreset (int index)
 
     {
         const juce::ScopedLock sl (lock);
+        fileCache.valid = false; // the file may have been rewritten within the second it was cached
 
         if (isFactoryPreset (index) || userPresetNames[index - numFactory] == name)
         {
@@ -274,7 +290,7 @@ bool PresetManager::isCurrentPresetModified()
     if (file == juce::File())
         return false;
 
-    return ! stateMatchesValues (processor.apvts, fileCache.getValues (file), false);
+    return ! stateMatchesValues (processor.apvts, fileCache.getValues (file, parameterDefaults), false);
 }
 
 bool PresetManager::canSaveUserPresets() { return true; }
@@ -339,6 +355,7 @@ void PresetManager::refreshAndSelectFile (const juce::File& file)
 
     const juce::ScopedLock sl (lock);
     userPresetNames = names;
+    fileCache.valid = false; // the file may have been rewritten within the second it was cached
     const auto k = userPresetNames.indexOf (name);
 
     // Only the listed file itself: a file of the same name with another extension is not it.

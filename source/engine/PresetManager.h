@@ -26,7 +26,9 @@ class PresetManager : public veltharon::PresetSource,
                       public juce::AsyncUpdater
 {
 public:
-    /** The values of one user preset file, read again only when the file or its time changes. */
+    /** The values of one user preset file, read again only when the file or its time changes,
+        or after the manager has read or written a preset file (the file system's time stamps
+        may not tell two versions written within the same second apart). */
     struct PresetFileCache
     {
         juce::File file;
@@ -34,8 +36,9 @@ public:
         bool valid = false;
         ParameterValueMap values;
 
-        /** The values of every "PARAM" element of the file, reading it first when needed. */
-        const ParameterValueMap& getValues (const juce::File& presetFile);
+        /** The values of every "PARAM" element of the file, reading it first when needed. A
+            "PARAM" without a value reads as it loads: as its entry in defaults (0 when absent). */
+        const ParameterValueMap& getValues (const juce::File& presetFile, const ParameterValueMap& defaults = {});
     };
 
     explicit PresetManager (KavrinAudioProcessor& owner);
@@ -87,6 +90,8 @@ private:
     juce::StringArray userPresetNames;
     int currentIndex = -1;
     PresetFileCache fileCache;
+    /** Plain default value of every parameter, for the cache. */
+    ParameterValueMap parameterDefaults;
     juce::CriticalSection lock;
 
     JUCE_DECLARE_NON_COPYABLE (PresetManager)

@@ -219,7 +219,8 @@ TEST_F (PresetChangeDetectionTests, CacheReadsEveryParamElement)
                        "<param id=\"ceil_db\" value=\"9\"/>"
                        "<Param id=\"floor_db\" value=\"-30\"/>"   // a later duplicate replaces
                        "<PARAM value=\"5\"/>"                      // no id: the empty identifier
-                       "<PARAM id=\"attack_ms\"/>"                 // no value: 0
+                       "<PARAM id=\"attack_ms\"/>"                 // no value: the default, as it loads
+                       "<PARAM id=\"unknown\"/>"                   // no value and no default: 0
                        "<PARAM id=\"release_ms\" value=\"12abc\"/>" // numeric prefix
                        "<PARAM id=\"hold_time_sec\" value=\"abc\"/>"
                        "<OTHER id=\"window_sec\" value=\"3\"/>"
@@ -227,8 +228,8 @@ TEST_F (PresetChangeDetectionTests, CacheReadsEveryParamElement)
                        "</ANYROOT>");
 
     const kavrin::ParameterValueMap expected { { "floor_db", -30.0f }, { "ceil_db", 9.0f }, { "", 5.0f },
-                                               { "attack_ms", 0.0f },  { "release_ms", 12.0f }, { "hold_time_sec", 0.0f } };
-    EXPECT_EQ (cache.getValues (f), expected);
+                                               { "attack_ms", 300.0f }, { "unknown", 0.0f }, { "release_ms", 12.0f }, { "hold_time_sec", 0.0f } };
+    EXPECT_EQ (cache.getValues (f, { { "attack_ms", 300.0f } }), expected);
 }
 
 //==============================================================================

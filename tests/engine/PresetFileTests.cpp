@@ -402,37 +402,3 @@ TEST_F (PresetFileTests, HostileNamesNeverTouchFilesOutsideTheFolder)
     EXPECT_EQ (presetsFolder().getNumberOfChildFiles (juce::File::findFilesAndDirectories), 0);
     oldWork.setAsCurrentWorkingDirectory();
 }
-
-//==============================================================================
-TEST (PresetXmlCheckTests, Texts)
-{
-    struct Case { const char* label; juce::String text; bool safe; };
-    const Case cases[] {
-        { "preset", presetXml (paramXml ("floor_db", "-60")), true },
-        { "wrappedAttributes", "<PARAMETERS>\r\n  <PARAM id=\"a\"\r\n         value='1'/>\r\n</PARAMETERS>", true },
-        { "commentsAndPi", "<?xml version=\"1.0\"?><!-- c --><R><?pi x?><!-- <a> --><![CDATA[<b>]]>t &amp; u</R><!-- end -->", true },
-        { "entitiesInAttributes", "<R a=\"&lt;b&gt;\"/>", true },
-        { "empty", "", false },
-        { "textOnly", "text", false },
-        { "doctype", "<!DOCTYPE R><R/>", false },
-        { "doctypeInside", "<R><!DOCTYPE R></R>", false },
-        { "unclosed", "<R><a>", false },
-        { "unterminatedComment", "<R><!-- </R>", false },
-        { "unterminatedQuote", "<R a=\"1/>", false },
-        { "strayQuote", "<R \"x\"/>", false },
-        { "unquotedValue", "<R a=1/>", false },
-        { "commentInTag", "<R <!-- x -->/>", false },
-        { "missingName", "< R/>", false },
-        { "closeWithoutName", "<R></>", false },
-    };
-
-    for (const auto& c : cases)
-        EXPECT_EQ (kavrin::isSafePresetXmlText (c.text), c.safe) << c.label;
-
-    juce::String deep;
-    for (int i = 0; i < 4; ++i) deep << "<a>";
-    for (int i = 0; i < 4; ++i) deep << "</a>";
-    EXPECT_TRUE (kavrin::isSafePresetXmlText (deep, 4));
-    EXPECT_FALSE (kavrin::isSafePresetXmlText (deep, 3));
-    EXPECT_TRUE (kavrin::isSafePresetXmlText ("<a><b/><b/><b/><b/></a>", 1)); // empty elements add no depth
-}
