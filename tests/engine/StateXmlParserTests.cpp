@@ -68,7 +68,10 @@ TEST (StateXmlParser, Texts)
         { "invalidUtf8InValue", "<R><P value=\"\xeb" "0x1\"/></R>", false },
         { "encodedSurrogate", "<R a=\"\xed\xa0\x80\"/>", false },
         { "undefinedEntity", "<R a=\"&x;\"/>", false },
-        { "controlCharacterReference", "<R a=\"&#1;\"/>", false },
+        { "controlCharacterReferenceAsTheWriterMakesIt", "<R a=\"&#1;\"/>", true },
+        { "zeroCharacterReference", "<R a=\"&#0;\"/>", false },
+        { "controlCharacterReferenceInText", "<R>&#1;</R>", true },
+        { "controlCharacterRaw", "<R a=\"\x01\"/>", false },
         { "secondRoot", "<R/><R/>", false },
         { "otherEncodingDeclared", "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><R a=\"\xe9\"/>", false },
     };
@@ -117,7 +120,7 @@ TEST (StateXmlParser, WhatThePluginWritesReadsAsBefore)
     kavrin::test::setPlainValue (p.apvts, "floor_db", -47.3f);
     kavrin::test::setPlainValue (p.apvts, "attack_ms", 123.456f);
     kavrin::test::setPlainValue (p.apvts, "window_sec", 2.004f);
-    kavrin::setPresetFileInState (p.apvts, home.home.getChildFile (juce::String::fromUTF8 ("a \"b\" & <c>\t\xe3\x81\x82'd.kvr")));
+    kavrin::setPresetFileInState (p.apvts, home.home.getChildFile (juce::String::fromUTF8 ("a \"b\" & <c>\t\xe3\x81\x82\x01\x1f\xef\xbf\xbf'd.kvr")));
 
     juce::MemoryBlock chunk;
     p.getStateInformation (chunk);
@@ -132,6 +135,19 @@ TEST (StateXmlParser, WhatThePluginWritesReadsAsBefore)
         ASSERT_TRUE (expected.isValid());
         EXPECT_TRUE (parse (text).isEquivalentTo (expected)) << text;
     }
+}
+
+// The writer's references to control characters are read back; other private-use
+// characters and legal references stay as they are.
+TEST (StateXmlParser, ControlCharacterReferencesReadBack)
+{
+    const auto tree = parse ("<a v=\"x&#1;y&#x1F;z&#65535;&#9;&#65;\" w=\"&#x1;&#983105;\"/>");
+    ASSERT_TRUE (tree.isValid());
+    EXPECT_EQ (tree["v"].toString(), juce::String ("x") + juce::String::charToString (1) + "y"
+                                         + juce::String::charToString (0x1f) + "z"
+                                         + juce::String::charToString (0xffff) + "\tA");
+    EXPECT_EQ (tree["w"].toString(), juce::String::charToString (1) + juce::String::charToString (0xf0041));
+    EXPECT_FALSE (parse ("<a v=\"&#0;\"/>").isValid());
 }
 
 TEST (StateXmlParser, NumbersReadAsJuceReadsThemWithoutOverflow)
