@@ -1,23 +1,31 @@
-// The editor's two recurring costs on the message thread, each also given as "framePercent", its
-// share of one 30 Hz frame (33.3 ms):
-// - Editor_TimerTick: one refresh tick while audio runs (every tick sees new peaks and loudness).
-// - Editor_PaintAll/<mode>: the whole window with all children painted into an 1100 x 680 image
-//   (software renderer, one core), the waveform showing 16384 history points of noise.
+// The editor's recurring cost on the message thread while audio runs, as "framePercent", a share
+// of one 30 Hz frame (33.3 ms), in CPU time of the whole process (threads a paint uses count):
+// - Editor_TimerTick: one refresh tick alone.
+// - Editor_Frame: one tick and the paint of exactly what it invalidated, as a window would
+//   repaint it: the editor (1100 x 680 times the scale) into a software image, clipped to the
+//   invalidated region. Both trace renderers of the waveform display, 30 s window.
 
 #include <benchmark/benchmark.h>
 
-#include "BenchmarkSignal.h"
+#include "editor/DisplaySignals.h"
 #include "editor/KavrinAudioProcessorEditor.h"
 
-#include <chrono>
+#include <array>
+#include <ctime>
 #include <memory>
 
 namespace
 {
-using namespace kavrin::bench;
-
-// 64-frame blocks and a 30 s window give more history points than the display's 16384 cap.
 constexpr int editorBlockSize = 64;
+constexpr int blocksPerTick = 25; // 1600 frames at 48 kHz: the audio between two 30 Hz ticks
+constexpr double framePeriodSeconds = 1.0 / 30.0;
+
+double processCpuSeconds() noexcept
+{
+    timespec ts {};
+    clock_gettime (CLOCK_PROCESS_CPUTIME_ID, &ts);
+    return (double) ts.tv_sec + (double) ts.tv_nsec * 1.0e-9;
+}
 
 void setParameter (KavrinAudioProcessor& processor, const char* id, float plainValue)
 {
@@ -25,61 +33,148 @@ void setParameter (KavrinAudioProcessor& processor, const char* id, float plainV
     parameter->setValueNotifyingHost (parameter->convertTo0to1 (plainValue));
 }
 
-/** A prepared processor whose history is full of noise, with an open (visible, unattached)
-    editor over it. */
-struct RunningEditor
+/** Takes the place of a window: what repaint() calls reach the component's cached image with,
+    collected in its own coordinates instead of being sent to a peer. Nothing is cached. */
+class InvalidatedRegion final : public juce::CachedComponentImage
 {
-    explicit RunningEditor (int displayMode)
-    {
-        setParameter (processor, "display_mode", (float) displayMode);
-        setParameter (processor, "window_sec", 30.0f);
-        // As a host does: the rate the display reads, then prepare.
-        processor.setRateAndBufferSizeDetails (sampleRate, editorBlockSize);
-        processor.prepareToPlay (sampleRate, editorBlockSize);
-        for (int i = 0; i < 17000; ++i)
-            processNextBlock();
+public:
+    explicit InvalidatedRegion (juce::Component& c) : owner (c) {}
 
-        editor = std::make_unique<KavrinAudioProcessorEditor> (processor);
-        editor->setVisible (true);
-        editor->timerCallback();
+    // Never called: the benchmark paints the editor itself, not its holder.
+    void paint (juce::Graphics&) override {}
+
+    bool invalidateAll() override
+    {
+        region.add (owner.getLocalBounds());
+        return false;
+    }
+
+    bool invalidate (const juce::Rectangle<int>& area) override
+    {
+        region.add (area);
+        return false;
+    }
+
+    void releaseResources() override {}
+
+    juce::RectangleList<int> region;
+
+private:
+    juce::Component& owner;
+};
+
+/** A prepared processor kept running on one signal: each block continues the signal where the
+    last one stopped. */
+struct FedProcessor
+{
+    explicit FedProcessor (displaysignals::Signal signal) : generator (signal)
+    {
+        // As a host does: the rate the display reads, then prepare.
+        processor.setRateAndBufferSizeDetails (displaysignals::sampleRate, editorBlockSize);
+        processor.prepareToPlay (displaysignals::sampleRate, editorBlockSize);
+
+        // 20000 blocks: more history points than the display's 16384 cap.
+        for (int i = 0; i < 20000; ++i)
+            processNextBlock();
     }
 
     void processNextBlock()
     {
-        const auto& s = noise();
-        if (position + editorBlockSize > numFrames)
-            position = 0;
-        block.copyFrom (0, 0, s.left.data() + position, editorBlockSize);
-        block.copyFrom (1, 0, s.right.data() + position, editorBlockSize);
-        position += editorBlockSize;
+        auto* left = block.getWritePointer (0);
+        auto* right = block.getWritePointer (1);
+        for (int i = 0; i < editorBlockSize; ++i)
+            generator.next (left[i], right[i]);
         processor.processBlock (block, midi);
     }
 
+    void processOneTick()
+    {
+        for (int i = 0; i < blocksPerTick; ++i)
+            processNextBlock();
+    }
+
     KavrinAudioProcessor processor;
+    displaysignals::Generator generator;
     juce::AudioBuffer<float> block { 2, editorBlockSize };
     juce::MidiBuffer midi;
-    int position = 0;
-    std::unique_ptr<KavrinAudioProcessorEditor> editor;
 };
 
-/** Times one iteration of the measured step by hand (the audio between ticks stays outside) and
-    reports the mean as a percentage of a 1/30 s frame. */
+/** One running processor per signal, shared by every benchmark here and kept to the end of the
+    program: filling the history takes far longer than a frame. */
+struct FedProcessors
+{
+    FedProcessors() { get (displaysignals::Signal::fullScaleNoise); }
+
+    FedProcessor& get (displaysignals::Signal signal)
+    {
+        auto& slot = bySignal[(size_t) signal];
+        if (slot == nullptr)
+            slot = std::make_unique<FedProcessor> (signal);
+        return *slot;
+    }
+
+    // Keeps the framework up for the processors' parameter timers between benchmarks. Never
+    // shut down: a shutdown during the program's static destruction would meet framework
+    // statics that are already gone. The processors themselves go at exit, before the timer
+    // machinery that their construction set up.
+    juce::ScopedJuceInitialiser_GUI& juceInitialiser = *new juce::ScopedJuceInitialiser_GUI();
+    std::array<std::unique_ptr<FedProcessor>, 3> bySignal;
+};
+
+FedProcessor& fedProcessor (displaysignals::Signal signal)
+{
+    static FedProcessors cache;
+    return cache.get (signal);
+}
+
+/** A visible editor over a running processor (30 s window), held at (0, 0) by a component that
+    records what gets invalidated. Off the desktop the editor's timer stays off; the benchmark
+    ticks it by hand. */
+struct RunningEditor
+{
+    RunningEditor (int displayMode, displaysignals::Signal signal, KavrinWaveformDisplay::TraceRendering rendering)
+        : audio (fedProcessor (signal))
+    {
+        setParameter (audio.processor, "display_mode", (float) displayMode);
+        setParameter (audio.processor, "window_sec", 30.0f);
+
+        editor = std::make_unique<KavrinAudioProcessorEditor> (audio.processor);
+        if (auto* display = dynamic_cast<KavrinWaveformDisplay*> (editor->findChildWithID ("waveform")))
+            display->setTraceRendering (rendering);
+
+        holder.setBounds (editor->getLocalBounds());
+        invalidated = new InvalidatedRegion (holder);
+        holder.setCachedComponentImage (invalidated); // the holder owns it
+        holder.addAndMakeVisible (*editor);
+        holder.setVisible (true);
+        editor->setTopLeftPosition (0, 0);
+        editor->setVisible (true);
+        editor->timerCallback();
+    }
+
+    FedProcessor& audio;
+    juce::Component holder;
+    InvalidatedRegion* invalidated = nullptr;
+    std::unique_ptr<KavrinAudioProcessorEditor> editor; // after the holder: leaves it first
+};
+
+/** Adds up the process CPU time of the measured steps and reports their mean as a share of a
+    1/30 s frame. The audio between steps runs with the benchmark's timers paused, so the CPU
+    column shows the same steps. */
 struct FrameShare
 {
     template <typename Step>
-    void measure (benchmark::State& state, Step&& step)
+    void measure (Step&& step)
     {
-        const auto start = std::chrono::steady_clock::now();
+        const auto start = processCpuSeconds();
         step();
-        const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
-        state.SetIterationTime (elapsed.count());
-        totalSeconds += elapsed.count();
+        totalSeconds += processCpuSeconds() - start;
     }
 
     void report (benchmark::State& state) const
     {
         if (state.iterations() > 0)
-            state.counters["framePercent"] = totalSeconds / (double) state.iterations() * 30.0 * 100.0;
+            state.counters["framePercent"] = totalSeconds / (double) state.iterations() / framePeriodSeconds * 100.0;
     }
 
     double totalSeconds = 0.0;
@@ -88,47 +183,76 @@ struct FrameShare
 void Editor_TimerTick (benchmark::State& state)
 {
     const juce::ScopedJuceInitialiser_GUI juceInitialiser;
-    RunningEditor running (1);
+    RunningEditor running (1, displaysignals::Signal::loudProgramme, KavrinWaveformDisplay::TraceRendering::own);
     FrameShare share;
 
     for (auto _ : state)
     {
-        // About one tick's worth of audio: 1600 frames at 48 kHz.
-        for (int i = 0; i < 25; ++i)
-            running.processNextBlock();
+        state.PauseTiming();
+        running.audio.processOneTick();
+        state.ResumeTiming();
 
-        share.measure (state, [&] { running.editor->timerCallback(); });
+        share.measure ([&] { running.editor->timerCallback(); });
     }
 
     share.report (state);
 }
 
-void Editor_PaintAll (benchmark::State& state)
+// Arguments: renderer (0 own, 1 framework), display mode (0 WAVE, 1 RMS, 2 PEAK, 3 LISSA), signal
+// (0 full-scale noise, 1 loud programme, 2 quiet programme), scale.
+void Editor_Frame (benchmark::State& state)
 {
     const juce::ScopedJuceInitialiser_GUI juceInitialiser;
-    RunningEditor running ((int) state.range (0));
+    RunningEditor running ((int) state.range (1), (displaysignals::Signal) state.range (2),
+                           state.range (0) == 0 ? KavrinWaveformDisplay::TraceRendering::own
+                                                : KavrinWaveformDisplay::TraceRendering::framework);
     auto& editor = *running.editor;
-    juce::Image image (juce::Image::ARGB, editor.getWidth(), editor.getHeight(), true, juce::SoftwareImageType());
-    FrameShare share;
+    auto& region = running.invalidated->region;
 
+    const auto scale = (int) state.range (3);
+    juce::Image image (juce::Image::ARGB, editor.getWidth() * scale, editor.getHeight() * scale, true,
+                       juce::SoftwareImageType());
+
+    // As a window's paint: the scale, then only the invalidated area, then the editor and its
+    // children straight (no cached image sits on that path).
+    const auto paintInvalidated = [&]
     {
-        // The first paint fills the framework's glyph caches; a running editor has done that long ago.
         juce::Graphics g (image);
-        editor.paintEntireComponent (g, true);
-    }
+        g.addTransform (juce::AffineTransform::scale ((float) scale));
+        if (g.reduceClipRegion (region))
+            editor.paintEntireComponent (g, true);
+        region.clear();
+    };
+
+    // The first paint fills the framework's glyph caches; a running editor has done that long ago.
+    region.add (editor.getLocalBounds());
+    paintInvalidated();
+    running.audio.processOneTick();
+    editor.timerCallback();
+    paintInvalidated();
+
+    FrameShare share;
 
     for (auto _ : state)
     {
-        share.measure (state, [&] {
-            juce::Graphics g (image);
-            editor.paintEntireComponent (g, true);
+        state.PauseTiming();
+        running.audio.processOneTick();
+        state.ResumeTiming();
+
+        share.measure ([&] {
+            editor.timerCallback();
+            paintInvalidated();
         });
     }
 
-    benchmark::DoNotOptimize (image.getPixelAt (500, 300));
+    benchmark::DoNotOptimize (image.getPixelAt (image.getWidth() / 2, image.getHeight() / 2));
     share.report (state);
 }
 } // namespace
 
-BENCHMARK (Editor_TimerTick)->UseManualTime()->Unit (benchmark::kMicrosecond);
-BENCHMARK (Editor_PaintAll)->ArgName ("mode")->Arg (0)->Arg (1)->UseManualTime()->Unit (benchmark::kMillisecond);
+BENCHMARK (Editor_TimerTick)->MeasureProcessCPUTime()->Unit (benchmark::kMicrosecond);
+BENCHMARK (Editor_Frame)
+    ->ArgNames ({ "renderer", "mode", "signal", "scale" })
+    ->ArgsProduct ({ { 0, 1 }, { 0, 1, 2, 3 }, { 0, 1, 2 }, { 1, 2 } })
+    ->MeasureProcessCPUTime()
+    ->Unit (benchmark::kMillisecond);

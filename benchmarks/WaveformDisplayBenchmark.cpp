@@ -1,29 +1,36 @@
-// KavrinWaveformDisplay::paint at the editor's size (540 x 532) over a real processor's history:
-// 48 kHz in 64-sample blocks, so a 30 s window asks for the full 16384 points and a 0.5 s window
-// for 377. Grid, fill and peak holds on. "framePercent" is one paint as a share of the 33.3 ms
-// frame of the editor's 30 Hz refresh.
+// KavrinWaveformDisplay painted whole at the editor's size (540 x 532) times a scale of 1 or 2,
+// into a software ARGB image, over a real processor's history: 48 kHz in 64-sample blocks, so a
+// 30 s window asks for the full 16384 points and a 0.5 s window for 377. Grid, fill and peak
+// holds on. Each view is timed with both trace renderers, the display's own and the framework's.
 //
-// Signals: full-scale stereo noise (every point a new extreme: the costliest zig-zag), and a
-// quieter programme of noise passages at -12, -30 and -50 dBFS with short silences.
+// Time is the CPU time of the whole process, so work a paint hands to other threads is counted.
+// "framePercent" is one paint as a share of the 33.3 ms frame of the editor's 30 Hz refresh.
 
 #include <benchmark/benchmark.h>
 
 #include <BinaryData.h>
 
+#include "editor/DisplaySignals.h"
 #include "editor/KavrinWaveformDisplay.h"
 #include "kit/VeltharonTheme.h"
 
-#include <chrono>
-#include <cmath>
-#include <cstdint>
+#include <array>
+#include <ctime>
 #include <memory>
 
 namespace
 {
-constexpr double displayRate = 48000.0;
+constexpr double displayRate = displaysignals::sampleRate;
 constexpr int displayBlock = 64;
 constexpr int displayWidth = 540, displayHeight = 532;
 constexpr double framePeriodSeconds = 1.0 / 30.0;
+
+double processCpuSeconds() noexcept
+{
+    timespec ts {};
+    clock_gettime (CLOCK_PROCESS_CPUTIME_ID, &ts);
+    return (double) ts.tv_sec + (double) ts.tv_nsec * 1.0e-9;
+}
 
 void setParameter (KavrinAudioProcessor& processor, const char* id, float plainValue)
 {
@@ -31,77 +38,107 @@ void setParameter (KavrinAudioProcessor& processor, const char* id, float plainV
     parameter->setValueNotifyingHost (parameter->convertTo0to1 (plainValue));
 }
 
-// Passage gain of the quiet programme at a frame: two seconds each of -12, -30, -50 dBFS and
-// silence, in turn.
-float quietGain (int frame)
+// 20000 blocks (26.7 s): more than the 16384 points of history a paint reads.
+std::unique_ptr<KavrinAudioProcessor> makeFedProcessor (displaysignals::Signal signal)
 {
-    static constexpr float gains[] = { 0.251f, 0.0316f, 0.00316f, 0.0f };
-    return gains[(frame / (int) (2 * displayRate)) % 4];
-}
-
-// Runs 20000 blocks (26.7 s, more than the 16384 points of history a paint reads).
-void feed (KavrinAudioProcessor& processor, bool quiet)
-{
-    juce::AudioBuffer<float> buffer (2, displayBlock);
-    juce::MidiBuffer midi;
-    uint64_t state = 0x9e3779b97f4a7c15ull;
-    const auto next = [&state]
-    {
-        state ^= state << 13;
-        state ^= state >> 7;
-        state ^= state << 17;
-        return (float) ((double) (state >> 11) * 0x1.0p-52 - 1.0);
-    };
-
-    for (int block = 0; block < 20000; ++block)
-    {
-        const auto gain = quiet ? quietGain (block * displayBlock) : 1.0f;
-        for (int ch = 0; ch < 2; ++ch)
-            for (int i = 0; i < displayBlock; ++i)
-                buffer.setSample (ch, i, gain * next());
-        processor.processBlock (buffer, midi);
-    }
-}
-
-// Arguments: display mode (0 WAVE, 1 RMS, 2 PEAK, 3 LISSA), window in tenths of a second,
-// signal (0 full-scale noise, 1 quiet programme).
-void WaveformDisplay_Paint (benchmark::State& state)
-{
-    const juce::ScopedJuceInitialiser_GUI juceInitialiser;
-    VeltharonTheme::setMonoTypeface (BinaryData::JetBrainsMonoRegular_ttf,
-                                     (size_t) BinaryData::JetBrainsMonoRegular_ttfSize);
-
     auto processor = std::make_unique<KavrinAudioProcessor>();
-    setParameter (*processor, "display_mode", (float) state.range (0));
-    setParameter (*processor, "window_sec", (float) state.range (1) / 10.0f);
     setParameter (*processor, "show_grid", 1.0f);
     setParameter (*processor, "show_fill", 1.0f);
     setParameter (*processor, "show_peak_hold", 1.0f);
     setParameter (*processor, "hold_time_sec", 30.0f);
     processor->setRateAndBufferSizeDetails (displayRate, displayBlock);
     processor->prepareToPlay (displayRate, displayBlock);
-    feed (*processor, state.range (2) != 0);
 
-    KavrinWaveformDisplay display (*processor);
-    display.setBounds (0, 0, displayWidth, displayHeight);
-    juce::Image image (juce::Image::ARGB, displayWidth, displayHeight, true, juce::SoftwareImageType());
+    displaysignals::Generator generator (signal);
+    juce::AudioBuffer<float> buffer (2, displayBlock);
+    juce::MidiBuffer midi;
 
-    const auto start = std::chrono::steady_clock::now();
-
-    for (auto _ : state)
+    for (int block = 0; block < 20000; ++block)
     {
-        juce::Graphics g (image);
-        display.paintEntireComponent (g, true);
-        benchmark::DoNotOptimize (image.getPixelAt (displayWidth / 2, displayHeight / 2));
+        auto* left = buffer.getWritePointer (0);
+        auto* right = buffer.getWritePointer (1);
+        for (int i = 0; i < displayBlock; ++i)
+            generator.next (left[i], right[i]);
+        processor->processBlock (buffer, midi);
     }
 
-    const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
-    state.counters["framePercent"] = benchmark::Counter (elapsed.count() / framePeriodSeconds * 100.0,
-                                                         benchmark::Counter::kAvgIterations);
+    return processor;
+}
+
+/** One fed processor per signal, shared by every view and kept to the end of the program:
+    feeding takes far longer than a paint. */
+struct FedProcessors
+{
+    FedProcessors() { get (displaysignals::Signal::fullScaleNoise); }
+
+    KavrinAudioProcessor& get (displaysignals::Signal signal)
+    {
+        auto& slot = bySignal[(size_t) signal];
+        if (slot == nullptr)
+            slot = makeFedProcessor (signal);
+        return *slot;
+    }
+
+    // Keeps the framework up for the processors' parameter timers between benchmarks. Never
+    // shut down: a shutdown during the program's static destruction would meet framework
+    // statics that are already gone. The processors themselves go at exit, before the timer
+    // machinery that their construction set up.
+    juce::ScopedJuceInitialiser_GUI& juceInitialiser = *new juce::ScopedJuceInitialiser_GUI();
+    std::array<std::unique_ptr<KavrinAudioProcessor>, 3> bySignal;
+};
+
+FedProcessors& fedProcessors()
+{
+    static FedProcessors cache;
+    return cache;
+}
+
+// Arguments: renderer (0 own, 1 framework), display mode (0 WAVE, 1 RMS, 2 PEAK, 3 LISSA), window
+// in tenths of a second, signal (0 full-scale noise, 1 loud programme, 2 quiet programme), scale.
+void WaveformDisplay_Paint (benchmark::State& state)
+{
+    const juce::ScopedJuceInitialiser_GUI juceInitialiser;
+    VeltharonTheme::setMonoTypeface (BinaryData::JetBrainsMonoRegular_ttf,
+                                     (size_t) BinaryData::JetBrainsMonoRegular_ttfSize);
+
+    auto& processor = fedProcessors().get ((displaysignals::Signal) state.range (3));
+    setParameter (processor, "display_mode", (float) state.range (1));
+    setParameter (processor, "window_sec", (float) state.range (2) / 10.0f);
+
+    KavrinWaveformDisplay display (processor);
+    display.setTraceRendering (state.range (0) == 0 ? KavrinWaveformDisplay::TraceRendering::own
+                                                    : KavrinWaveformDisplay::TraceRendering::framework);
+    display.setBounds (0, 0, displayWidth, displayHeight);
+
+    const auto scale = (int) state.range (4);
+    juce::Image image (juce::Image::ARGB, displayWidth * scale, displayHeight * scale, true,
+                       juce::SoftwareImageType());
+
+    const auto paint = [&]
+    {
+        juce::Graphics g (image);
+        g.addTransform (juce::AffineTransform::scale ((float) scale));
+        display.paintEntireComponent (g, true);
+    };
+
+    // The first paint fills the framework's glyph caches; a running editor has done that long ago.
+    paint();
+
+    const auto start = processCpuSeconds();
+
+    for (auto _ : state)
+        paint();
+
+    const auto cpuSeconds = processCpuSeconds() - start;
+    benchmark::DoNotOptimize (image.getPixelAt (image.getWidth() / 2, image.getHeight() / 2));
+
+    if (state.iterations() > 0)
+        state.counters["framePercent"] = cpuSeconds / (double) state.iterations() / framePeriodSeconds * 100.0;
 }
 } // namespace
 
 BENCHMARK (WaveformDisplay_Paint)
-    ->ArgNames ({ "mode", "window", "quiet" })
-    ->ArgsProduct ({ { 0, 1, 2, 3 }, { 5, 300 }, { 0, 1 } })
+    ->ArgNames ({ "renderer", "mode", "window", "signal", "scale" })
+    ->ArgsProduct ({ { 0, 1 }, { 0, 1, 2, 3 }, { 5, 300 }, { 0, 1, 2 }, { 1, 2 } })
+    ->MeasureProcessCPUTime()
     ->Unit (benchmark::kMillisecond);

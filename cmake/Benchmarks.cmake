@@ -5,6 +5,8 @@ pkg_check_modules(EBUR128 REQUIRED IMPORTED_TARGET libebur128)
 file(GLOB KAVRIN_BENCHMARK_SOURCES CONFIGURE_DEPENDS "${CMAKE_SOURCE_DIR}/benchmarks/*.cpp")
 add_executable(KavrinBenchmarks ${KAVRIN_BENCHMARK_SOURCES})
 kavrin_use_shared_code(KavrinBenchmarks)
+# The display benchmarks draw the same signals as the display tests.
+target_include_directories(KavrinBenchmarks PRIVATE "${CMAKE_SOURCE_DIR}/tests")
 target_link_libraries(KavrinBenchmarks PRIVATE benchmark::benchmark benchmark::benchmark_main
     PkgConfig::EBUR128)
 

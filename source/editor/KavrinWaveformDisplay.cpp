@@ -1,6 +1,5 @@
 #include "editor/KavrinWaveformDisplay.h"
 
-#include "editor/PathEdgeOrder.h"
 #include "editor/WaveformGeometry.h"
 #include "engine/ParameterReader.h"
 #include "kit/VeltharonTheme.h"
@@ -161,19 +160,6 @@ void addLevelPoint (juce::Path& path, bool first, float x, float value, const Se
         path.lineTo (x, y);
 }
 
-// The trace closed along the bottom of the plot; built into reused storage rather than copied.
-void fillUnder (juce::Graphics& g, juce::Path& fill, const juce::Path& trace, int numPoints, juce::Colour colour,
-                float w, float h)
-{
-    fill.clear();
-    fill.preallocateSpace (3 * (numPoints + 3));
-    fill.addPath (trace);
-    fill.lineTo (w, h);
-    fill.lineTo (plotLeft, h);
-    fill.closeSubPath();
-    g.setGradientFill (juce::ColourGradient (colour, plotLeft, 0.0f, juce::Colour (0x00000000), plotLeft, h, false));
-    g.fillPath (fill);
-}
 } // namespace
 
 KavrinWaveformDisplay::KavrinWaveformDisplay (KavrinAudioProcessor& processor)
@@ -184,19 +170,16 @@ KavrinWaveformDisplay::KavrinWaveformDisplay (KavrinAudioProcessor& processor)
 
 KavrinWaveformDisplay::~KavrinWaveformDisplay() = default;
 
-// What Graphics::strokePath does (a plain stroke: mitred joints, butt ends), with the outline
-// kept in a member so that its storage survives from one paint to the next, and its edges
-// handed over in an order that the renderer sorts quickly.
-void KavrinWaveformDisplay::stroke (juce::Graphics& g, const juce::Path& path, float thickness, juce::Colour colour)
+// The trace closed along the bottom of the plot; built into reused storage rather than copied.
+void KavrinWaveformDisplay::fillUnder (const juce::Path& trace, int numPoints, juce::Colour colour, float w, float h)
 {
-    if (path.isEmpty() || g.isClipEmpty())
-        return;
-
-    juce::PathStrokeType (thickness).createStrokedPath (strokeOutline, path, {},
-                                                        g.getInternalContext().getPhysicalPixelScaleFactor());
-    g.setColour (colour);
-    PathEdgeOrder::orderByLeftEnd (strokeOutline, orderedEdges, edgeScratch);
-    g.fillPath (orderedEdges);
+    fillPath.clear();
+    fillPath.preallocateSpace (3 * (numPoints + 3));
+    fillPath.addPath (trace);
+    fillPath.lineTo (w, h);
+    fillPath.lineTo (plotLeft, h);
+    fillPath.closeSubPath();
+    traces.fill (fillPath, juce::ColourGradient (colour, plotLeft, 0.0f, juce::Colour (0x00000000), plotLeft, h, false));
 }
 
 // The background is a vertical gradient of opaque colours, so every row of it is one colour.
@@ -270,6 +253,7 @@ void KavrinWaveformDisplay::paint (juce::Graphics& g)
 
     if (n >= 2)
     {
+        traces.begin (g, getLocalBounds(), traceRendering == TraceRendering::framework);
         const auto plotW = plotWidth (w);
         decimationIndices (n, plotW, drawnIndices);
         const auto numDrawn = drawnIndices.size();
@@ -291,8 +275,8 @@ void KavrinWaveformDisplay::paint (juce::Graphics& g)
                     leftPath.lineTo (p);
             }
 
-            stroke (g, leftPath, 3.0f, leftColour.withAlpha (0.2f));
-            stroke (g, leftPath, 1.35f, leftColour.withAlpha (0.95f));
+            traces.stroke (leftPath, 3.0f, leftColour.withAlpha (0.2f), TraceRenderer::Shape::figure);
+            traces.stroke (leftPath, 1.35f, leftColour.withAlpha (0.95f), TraceRenderer::Shape::figure);
         }
         else
         {
@@ -322,15 +306,17 @@ void KavrinWaveformDisplay::paint (juce::Graphics& g)
 
             if (s.showFill)
             {
-                fillUnder (g, fillPath, leftPath, numDrawn, leftColour.withAlpha (0.18f), w, h);
-                fillUnder (g, fillPath, rightPath, numDrawn, rightColour.withAlpha (0.14f), w, h);
+                fillUnder (leftPath, numDrawn, leftColour.withAlpha (0.18f), w, h);
+                fillUnder (rightPath, numDrawn, rightColour.withAlpha (0.14f), w, h);
             }
 
-            stroke (g, leftPath, 2.6f, leftColour.withAlpha (0.22f));
-            stroke (g, leftPath, 1.2f, leftColour.withAlpha (0.95f));
-            stroke (g, rightPath, 2.6f, rightColour.withAlpha (0.2f));
-            stroke (g, rightPath, 1.2f, rightColour.withAlpha (0.9f));
+            traces.stroke (leftPath, 2.6f, leftColour.withAlpha (0.22f));
+            traces.stroke (leftPath, 1.2f, leftColour.withAlpha (0.95f));
+            traces.stroke (rightPath, 2.6f, rightColour.withAlpha (0.2f));
+            traces.stroke (rightPath, 1.2f, rightColour.withAlpha (0.9f));
         }
+
+        traces.end();
     }
 
     if (levelMode && s.showGrid)

@@ -2,7 +2,7 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
-#include "editor/PathEdgeOrder.h"
+#include "editor/TraceRenderer.h"
 #include "engine/KavrinAudioProcessor.h"
 
 /** The large display in the middle of the editor: the waveform, the RMS or peak level over time
@@ -19,17 +19,29 @@ public:
 
     void paint (juce::Graphics& g) override;
 
+    /** Who draws the fills and strokes of the traces. The display's own renderer is the default;
+        the framework's is kept as the reference that the own one is checked and timed against. */
+    enum class TraceRendering
+    {
+        own,
+        framework
+    };
+
+    void setTraceRendering (TraceRendering rendering) noexcept { traceRendering = rendering; }
+    TraceRendering getTraceRendering() const noexcept { return traceRendering; }
+
     KavrinAudioProcessor& audioProcessor;
 
 private:
     void fillBackground (juce::Graphics& g);
-    void stroke (juce::Graphics& g, const juce::Path& path, float thickness, juce::Colour colour);
+    void fillUnder (const juce::Path& trace, int numPoints, juce::Colour colour, float w, float h);
 
+    TraceRendering traceRendering = TraceRendering::own;
     juce::Array<float> historyLeft, historyRight;
     juce::Array<int> drawnIndices;
     juce::Array<juce::Colour> backgroundRows;
-    juce::Path leftPath, rightPath, fillPath, strokeOutline, orderedEdges;
-    PathEdgeOrder::Scratch edgeScratch;
+    juce::Path leftPath, rightPath, fillPath;
+    TraceRenderer traces;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (KavrinWaveformDisplay)
 };

@@ -1,0 +1,685 @@
+#include "editor/TraceRasteriser.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <limits>
+
+// The sweep is most of the work and runs many cells at once; where the compiler can, it is also
+// built for AVX2 and picked when the processor has it.
+#if defined(__GNUC__) && ! defined(__clang__) && defined(__x86_64__) && ! defined(__SANITIZE_ADDRESS__)
+ #define KAVRIN_WIDE_VECTORS __attribute__ ((target_clones ("avx2", "default")))
+#else
+ #define KAVRIN_WIDE_VECTORS
+#endif
+
+namespace
+{
+// Fixed point: a cell's width, and a cell's full coverage, is 2^20. A winding integral stays
+// below 2^31, that is below 2048 windings on one cell; the traces have about a thousand segments
+// at most. Running sums are unsigned so that they may wrap on the way; only the final value of a
+// cell's integral is read, and it is in range.
+constexpr int fractionBits = 20;
+constexpr int32_t one = 1 << fractionBits;
+constexpr int64_t oneWide = one;
+constexpr int stripPixels = TraceRasteriser::stripWidth;
+constexpr int maxLanes = stripPixels * TraceRasteriser::maxAcross;
+
+// Far outside any picture but well inside the fixed-point range.
+constexpr double coordinateLimit = 1.0e9;
+
+// Straight pieces per curve; the traces have no curves.
+constexpr int curvePieces = 16;
+
+int32_t toFixed (double v) noexcept
+{
+    return (int32_t) juce::roundToInt (v * (double) one);
+}
+
+struct Edge
+{
+    int64_t x0, x1;          // fixed-point cell columns, x0 < x1
+    double y0, slope;        // cell rows at x0, and per cell column
+    double yLow, yHigh;
+    int32_t direction;
+    int firstStrip, lastStrip;
+};
+} // namespace
+
+struct TraceRasteriser::Layer
+{
+    int across = 1, lanes = stripPixels, rows = 0;
+
+    std::vector<Edge> edges;
+    std::vector<int> order, stripStart, active;
+    float left = 0, right = 0, top = 0, bottom = 0;   // pixels the edges reach
+
+    // The current strip's second differences of each cell's winding integral, [row][lane]; all
+    // zero outside composite, which clears every cell it has written.
+    std::vector<int32_t> deltas;
+    int firstRow = 0, endRow = 0;
+
+    std::vector<juce::PixelARGB> rowColours;
+    juce::PixelARGB colour;
+    bool perRow = false;
+
+    uint32_t slope[maxLanes] {}, integral[maxLanes] {};
+    // Rows in the current strip: the first and last written, and the end of what may be covered.
+    // Past the last row written a column's integral stays as it is.
+    int lastRow = 0;
+    float tail[stripPixels] {};   // the coverage that stays
+
+    void addEdge (double x0, double y0, double x1, double y1, int pictureWidth);
+    void sortByStrip (int numStrips);
+    void depositStrip (const Edge& e, int strip, int pictureWidth);
+    void touch (int first, int end) noexcept
+    {
+        firstRow = std::min (firstRow, first);
+        lastRow = std::max (lastRow, std::min (end, rows) - 1);
+        endRow = std::max (endRow, std::min (end, rows));
+    }
+
+    void addPiece (int32_t* column, int stride, double top, double bottom, int32_t w);
+};
+
+namespace
+{
+// The eight pixels of a strip side by side. A strip row of a layer holds its cells as `across`
+// groups of eight, group j holding the j-th cell of every pixel, so a pixel's cells add up
+// lane by lane.
+struct Lanes
+{
+    float f[stripPixels];
+};
+
+#if defined(__GNUC__)
+ #pragma GCC diagnostic ignored "-Wpsabi"   // the vectors never cross a call that is not inlined
+using Floats = float __attribute__ ((vector_size (stripPixels * sizeof (float))));
+using Ints = int32_t __attribute__ ((vector_size (stripPixels * sizeof (int32_t))));
+using Uints = uint32_t __attribute__ ((vector_size (stripPixels * sizeof (uint32_t))));
+
+template <typename Vector, typename Scalar>
+inline Vector load (const Scalar* p) noexcept
+{
+    Vector v;
+    std::memcpy (&v, p, sizeof (v));
+    return v;
+}
+
+template <typename Vector, typename Scalar>
+inline void store (Scalar* p, Vector v) noexcept
+{
+    std::memcpy (p, &v, sizeof (v));
+}
+
+// One row of one layer: the running sums, each cell's coverage (the magnitude of its integral,
+// at most one) and their sum per pixel.
+template <int Across>
+inline void coverageRow (TraceRasteriser::Layer& layer, int32_t* deltas, Floats& coverage) noexcept
+{
+    const auto full = Uints {} + (uint32_t) one;
+    Uints total {};
+    for (int j = 0; j < Across; ++j)
+    {
+        const auto offset = j * stripPixels;
+        const auto d = load<Uints> (deltas + offset);
+        store (deltas + offset, Ints {});
+        const auto sl = load<Uints> (layer.slope + offset) + d;
+        const auto in = load<Uints> (layer.integral + offset) + sl;
+        store (layer.slope + offset, sl);
+        store (layer.integral + offset, in);
+        const auto value = (Ints) in;
+        const auto magnitude = (Uints) (value < 0 ? -value : value);
+        total += magnitude < full ? magnitude : full;
+    }
+    coverage = __builtin_convertvector (total, Floats);
+}
+
+// Blends one layer into the strip row, as the framework blends a fill: a layer of alpha a at
+// coverage level k (of 255; full coverage is drawn with the colour as it is) lets 1 - a k / 256
+// of what lies beneath show through.
+inline void blendRow (Floats coverage, float toLevel, juce::PixelARGB c, Floats& red, Floats& green, Floats& blue,
+                      Floats& through) noexcept
+{
+    auto level = __builtin_convertvector (coverage * toLevel + 0.5f, Ints);
+    level -= level > 254;   // true is -1
+    const auto k = __builtin_convertvector (level, Floats) * (1.0f / 256.0f);
+    const auto keep = 1.0f - ((float) c.getAlpha() * (1.0f / 256.0f)) * k;
+    red = red * keep + (float) c.getRed() * k;
+    green = green * keep + (float) c.getGreen() * k;
+    blue = blue * keep + (float) c.getBlue() * k;
+    through *= keep;
+}
+#else
+using Floats = Lanes;
+
+template <int Across>
+inline void coverageRow (TraceRasteriser::Layer& layer, int32_t* deltas, Floats& total) noexcept
+{
+    total = {};
+    for (int i = 0; i < stripPixels * Across; ++i)
+    {
+        layer.slope[i] += (uint32_t) deltas[i];
+        deltas[i] = 0;
+        layer.integral[i] += layer.slope[i];
+        const auto value = layer.integral[i];
+        const auto magnitude = (int32_t) value < 0 ? 0u - value : value;
+        total.f[i % stripPixels] += (float) std::min (magnitude, (uint32_t) one);
+    }
+}
+
+inline void blendRow (Floats coverage, float toLevel, juce::PixelARGB c, Floats& red, Floats& green, Floats& blue,
+                      Floats& through) noexcept
+{
+    for (int p = 0; p < stripPixels; ++p)
+    {
+        auto level = (int) (coverage.f[p] * toLevel + 0.5f);
+        level += level > 254 ? 1 : 0;
+        const auto k = (float) level * (1.0f / 256.0f);
+        const auto keep = 1.0f - ((float) c.getAlpha() * (1.0f / 256.0f)) * k;
+        red.f[p] = red.f[p] * keep + (float) c.getRed() * k;
+        green.f[p] = green.f[p] * keep + (float) c.getGreen() * k;
+        blue.f[p] = blue.f[p] * keep + (float) c.getBlue() * k;
+        through.f[p] *= keep;
+    }
+}
+#endif
+
+// Composites one strip: every layer's coverage row by row, blended in order over transparent
+// pixels.
+KAVRIN_WIDE_VECTORS
+void compositeStrip (TraceRasteriser::Layer* const* layers, int numLayers, int strip, int width, int firstY, int endY,
+                     const juce::Image::BitmapData& dest)
+{
+    const auto x = strip * stripPixels;
+    const auto numPixels = std::min (stripPixels, width - x);
+    int rowTop = endY, rowBottom = firstY;
+
+    for (int l = 0; l < numLayers; ++l)
+    {
+        auto& layer = *layers[l];
+        rowTop = std::min (rowTop, layer.firstRow);
+        rowBottom = std::max (rowBottom, layer.endRow);
+        std::fill (layer.slope, layer.slope + layer.lanes, 0u);
+        std::fill (layer.integral, layer.integral + layer.lanes, 0u);
+    }
+
+    // Every row written to must be swept, to leave the cells clear.
+    for (int y = std::min (firstY, rowTop); y < std::max (endY, rowBottom); ++y)
+    {
+        auto* pixels = reinterpret_cast<juce::PixelARGB*> (dest.getPixelPointer (x, y));
+
+        if (y < rowTop || y >= rowBottom)
+        {
+            for (int i = 0; i < numPixels; ++i)
+                pixels[i].setARGB (0, 0, 0, 0);
+            continue;
+        }
+
+        Floats red {}, green {}, blue {}, through {};
+        Lanes unity;
+        std::fill (unity.f, unity.f + stripPixels, 1.0f);
+        std::memcpy (&through, &unity, sizeof (through));
+
+        for (int l = 0; l < numLayers; ++l)
+        {
+            auto& layer = *layers[l];
+            if (y < layer.firstRow || y >= layer.endRow)
+                continue;
+
+            Floats coverage;
+            if (y > layer.lastRow)
+            {
+                std::memcpy (&coverage, layer.tail, sizeof (coverage));
+            }
+            else
+            {
+                auto* deltas = layer.deltas.data() + (size_t) y * (size_t) layer.lanes;
+                switch (layer.across)
+                {
+                    case 1: coverageRow<1> (layer, deltas, coverage); break;
+                    case 2: coverageRow<2> (layer, deltas, coverage); break;
+                    case 4: coverageRow<4> (layer, deltas, coverage); break;
+                    default: coverageRow<8> (layer, deltas, coverage); break;
+                }
+
+                if (y == layer.lastRow)
+                {
+                    std::memcpy (layer.tail, &coverage, sizeof (coverage));
+                    // Nothing left to draw below: the layer ends here.
+                    if (std::all_of (layer.tail, layer.tail + stripPixels, [] (float c) { return c == 0.0f; }))
+                        layer.endRow = y + 1;
+                }
+            }
+
+            blendRow (coverage, 255.0f / ((float) one * (float) layer.across),
+                      layer.perRow ? layer.rowColours[(size_t) y] : layer.colour, red, green, blue, through);
+        }
+
+        Lanes r, g, b, t;
+        std::memcpy (&r, &red, sizeof (r));
+        std::memcpy (&g, &green, sizeof (g));
+        std::memcpy (&b, &blue, sizeof (b));
+        std::memcpy (&t, &through, sizeof (t));
+
+        for (int i = 0; i < numPixels; ++i)
+        {
+            const auto alpha = std::min (255, (int) (256.0f * (1.0f - t.f[i]) + 0.5f));
+            pixels[i].setARGB ((juce::uint8) alpha, (juce::uint8) std::min (alpha, (int) (r.f[i] + 0.5f)),
+                               (juce::uint8) std::min (alpha, (int) (g.f[i] + 0.5f)),
+                               (juce::uint8) std::min (alpha, (int) (b.f[i] + 0.5f)));
+        }
+    }
+}
+} // namespace
+
+TraceRasteriser::TraceRasteriser() = default;
+TraceRasteriser::~TraceRasteriser() = default;
+
+void TraceRasteriser::begin (int newWidth, int newHeight)
+{
+    width = std::max (0, newWidth);
+    height = std::max (0, newHeight);
+    numStrips = (width + stripPixels - 1) / stripPixels;
+    numLayers = 0;
+}
+
+TraceRasteriser::Layer& TraceRasteriser::nextLayer (int cellsAcross)
+{
+    if (numLayers == (int) layers.size())
+        layers.push_back (std::make_unique<Layer>());
+
+    auto& layer = *layers[(size_t) numLayers++];
+
+    // Across: a power of two up to eight, so the cells of a pixel never straddle a strip.
+    layer.across = 1;
+    while (layer.across * 2 <= std::min (cellsAcross, maxAcross))
+        layer.across *= 2;
+
+    layer.lanes = stripPixels * layer.across;
+    layer.rows = height;
+    const auto cells = (size_t) layer.rows * (size_t) layer.lanes;
+    if (layer.deltas.size() < cells)
+        layer.deltas.resize (cells, 0);
+
+
+    layer.edges.clear();
+    layer.left = layer.top = std::numeric_limits<float>::max();
+    layer.right = layer.bottom = std::numeric_limits<float>::lowest();
+    return layer;
+}
+
+void TraceRasteriser::addLayer (const juce::Path& path, const juce::AffineTransform& transform, juce::PixelARGB colour,
+                                int cellsAcross)
+{
+    auto& layer = nextLayer (cellsAcross);
+    layer.perRow = false;
+    layer.colour = colour;
+    addPath (layer, path, transform);
+}
+
+void TraceRasteriser::addLayer (const juce::Path& path, const juce::AffineTransform& transform,
+                                const juce::PixelARGB* rowColours, int cellsAcross)
+{
+    auto& layer = nextLayer (cellsAcross);
+    layer.perRow = true;
+    layer.rowColours.assign (rowColours, rowColours + height);
+    addPath (layer, path, transform);
+}
+
+void TraceRasteriser::addPath (Layer& layer, const juce::Path& path, const juce::AffineTransform& transform)
+{
+    if (width == 0 || height == 0)
+        return;
+
+    const auto toCells = transform.scaled ((float) layer.across, 1.0f);
+    juce::Point<float> start, current;
+    bool open = false;
+
+    const auto mapped = [&toCells] (float x, float y) { return juce::Point<float> (x, y).transformedBy (toCells); };
+    const auto lineTo = [&] (juce::Point<float> p) {
+        layer.addEdge (current.x, current.y, p.x, p.y, width);
+        current = p;
+    };
+    const auto close = [&] {
+        if (open && current != start)
+            layer.addEdge (current.x, current.y, start.x, start.y, width);
+        current = start;
+        open = false;
+    };
+
+    for (juce::Path::Iterator it (path); it.next();)
+    {
+        using Type = juce::Path::Iterator::PathElementType;
+        switch (it.elementType)
+        {
+            case Type::startNewSubPath:
+                close();
+                start = current = mapped (it.x1, it.y1);
+                open = true;
+                break;
+
+            case Type::lineTo:
+                lineTo (mapped (it.x1, it.y1));
+                break;
+
+            case Type::quadraticTo:
+            {
+                const auto p0 = current, p1 = mapped (it.x1, it.y1), p2 = mapped (it.x2, it.y2);
+                for (int i = 1; i <= curvePieces; ++i)
+                {
+                    const auto t = (float) i / (float) curvePieces, u = 1.0f - t;
+                    lineTo (p0 * (u * u) + p1 * (2.0f * u * t) + p2 * (t * t));
+                }
+                break;
+            }
+
+            case Type::cubicTo:
+            {
+                const auto p0 = current, p1 = mapped (it.x1, it.y1), p2 = mapped (it.x2, it.y2),
+                           p3 = mapped (it.x3, it.y3);
+                for (int i = 1; i <= curvePieces; ++i)
+                {
+                    const auto t = (float) i / (float) curvePieces, u = 1.0f - t;
+                    lineTo (p0 * (u * u * u) + p1 * (3.0f * u * u * t) + p2 * (3.0f * u * t * t) + p3 * (t * t * t));
+                }
+                break;
+            }
+
+            case Type::closePath:
+                close();
+                break;
+        }
+    }
+
+    close();
+}
+
+// The x coordinates are rounded to fixed point before anything else, so the two edges that meet
+// at a corner agree on it to the last bit, and the widths of a closed outline's pieces in any
+// column sum to exactly zero.
+void TraceRasteriser::Layer::addEdge (double x0, double y0, double x1, double y1, int pictureWidth)
+{
+    if (! (std::isfinite (x0) && std::isfinite (y0) && std::isfinite (x1) && std::isfinite (y1)))
+        return;
+
+    x0 = std::clamp (x0, -coordinateLimit, coordinateLimit);
+    x1 = std::clamp (x1, -coordinateLimit, coordinateLimit);
+    y0 = std::clamp (y0, -coordinateLimit, coordinateLimit);
+    y1 = std::clamp (y1, -coordinateLimit, coordinateLimit);
+
+    auto fx0 = (int64_t) (x0 * (double) one);
+    auto fx1 = (int64_t) (x1 * (double) one);
+    if (fx0 == fx1)
+        return;   // a vertical edge crosses no vertical ray
+
+    int32_t direction = 1;
+    if (fx0 > fx1)
+    {
+        std::swap (fx0, fx1);
+        std::swap (x0, x1);
+        std::swap (y0, y1);
+        direction = -1;
+    }
+
+    const auto limit = (int64_t) pictureWidth * across * oneWide;
+    if (fx1 <= 0 || fx0 >= limit)
+        return;
+
+    Edge e;
+    e.x0 = fx0;
+    e.x1 = fx1;
+    e.slope = (y1 - y0) / (x1 - x0);
+    e.y0 = y0 + ((double) fx0 / (double) one - x0) * e.slope;
+    e.yLow = std::min (y0, y1);
+    e.yHigh = std::max (y0, y1);
+    e.direction = direction;
+    e.firstStrip = (int) (std::max<int64_t> (fx0, 0) >> fractionBits) / lanes;
+    e.lastStrip = (int) ((std::min (fx1, limit) - 1) >> fractionBits) / lanes;
+    edges.push_back (e);
+
+    left = std::min (left, (float) (std::max<int64_t> (fx0, 0) >> fractionBits) / (float) across);
+    right = std::max (right, (float) ((std::min (fx1, limit) >> fractionBits) + 1) / (float) across);
+    top = std::min (top, (float) e.yLow);
+    bottom = std::max (bottom, (float) e.yHigh);
+}
+
+// Counting sort of the edges by the strip they start in.
+void TraceRasteriser::Layer::sortByStrip (int numStrips)
+{
+    stripStart.assign ((size_t) numStrips + 1, 0);
+    for (const auto& e : edges)
+        ++stripStart[(size_t) e.firstStrip + 1];
+    for (size_t s = 1; s < stripStart.size(); ++s)
+        stripStart[s] += stripStart[s - 1];
+
+    order.resize (edges.size());
+    active.assign (stripStart.begin(), stripStart.end() - 1);   // next free slot per strip
+    for (int i = 0; i < (int) edges.size(); ++i)
+        order[(size_t) active[(size_t) edges[(size_t) i].firstStrip]++] = i;
+    active.clear();
+}
+
+// Splits an edge at the cell columns it crosses within one strip. Most pieces lie within one
+// row: those are written here directly, the rest by addPiece.
+void TraceRasteriser::Layer::depositStrip (const Edge& e, int strip, int pictureWidth)
+{
+    const auto stripLeft = (int64_t) strip * lanes * oneWide;
+    const auto from = std::max ({ e.x0, stripLeft, (int64_t) 0 });
+    const auto to = std::min ({ e.x1, stripLeft + lanes * oneWide, (int64_t) pictureWidth * across * oneWide });
+    if (from >= to)
+        return;
+
+    const auto yAt = [&e] (int64_t fx) {
+        return std::clamp (e.y0 + (double) (fx - e.x0) * (1.0 / (double) one) * e.slope, e.yLow, e.yHigh);
+    };
+
+    const auto yFrom = yAt (from), yTo = yAt (to);
+    const auto lastFastRow = (double) (rows - 3);
+    const auto low = std::min (yFrom, yTo), high = std::max (yFrom, yTo);
+    if (high >= 0.0 && low < (double) rows)
+        touch ((int) std::max (low, 0.0), (int) std::min (high, (double) rows) + 3);
+
+    const auto acrossMask = across - 1;
+    const auto pixelShift = across == 1 ? 0 : across == 2 ? 1 : across == 4 ? 2 : 3;
+    const auto firstColumn = (int) (from >> fractionBits), lastColumn = (int) ((to - 1) >> fractionBits);
+    auto xa = from;
+    auto ya = yFrom;
+
+    for (int column = firstColumn; column <= lastColumn; ++column)
+    {
+        const auto xb = std::min (to, (int64_t) (column + 1) * oneWide);
+        const auto yb = yAt (xb);
+        const auto w = (int32_t) (xb - xa) * e.direction;
+        const auto cell = column - strip * lanes;
+        auto* target = deltas.data() + (cell & acrossMask) * stripPixels + (cell >> pixelShift);
+        const auto pieceTop = std::min (ya, yb), pieceBottom = std::max (ya, yb);
+        const auto row = (int) pieceTop;
+
+        if (pieceTop >= 0.0 && pieceBottom < lastFastRow && row == (int) pieceBottom)
+        {
+            // The piece's share of its own row, and the whole width from the next row on.
+            const auto a0 = toFixed ((double) w * (1.0 / (double) one) * ((double) row + 1.0 - 0.5 * (pieceTop + pieceBottom)));
+            auto* d = target + (size_t) row * (size_t) lanes;
+            d[0] = (int32_t) ((uint32_t) d[0] + (uint32_t) a0);
+            d[lanes] = (int32_t) ((uint32_t) d[lanes] + (uint32_t) (w - 2 * a0));
+            d[2 * lanes] = (int32_t) ((uint32_t) d[2 * lanes] + (uint32_t) (a0 - w));
+        }
+        else
+        {
+            addPiece (target, lanes, pieceTop, pieceBottom, w);
+        }
+
+        xa = xb;
+        ya = yb;
+    }
+}
+
+// One edge's piece in one cell column: as y runs down, the part of the column's width that lies
+// below the piece grows linearly from 0 at its top to w at its bottom. A cell's share is the
+// integral of that over the cell's row; the second differences of the shares go into the strip.
+void TraceRasteriser::Layer::addPiece (int32_t* column, int stride, double pieceTop, double pieceBottom, int32_t w)
+{
+    if (w == 0)
+        return;
+
+    // Below the picture: never drawn, but the column above it does not return to zero.
+    if (pieceTop >= rows)
+    {
+        endRow = rows;
+        return;
+    }
+
+    const auto add = [&] (int row, int32_t value) {
+        if (row < rows)
+            column[(size_t) row * (size_t) stride] = (int32_t) ((uint32_t) column[(size_t) row * (size_t) stride] + (uint32_t) value);
+    };
+    // Entirely above the picture: the whole width lies below it from the first row on.
+    const auto stepAtTop = [&] (int32_t v) {
+        add (0, v);
+        add (1, -v);
+        touch (0, 2);
+    };
+
+    if (pieceBottom <= 0.0)
+    {
+        stepAtTop (w);
+        return;
+    }
+
+    if (pieceTop < 0.0)
+    {
+        const auto above = (int32_t) juce::roundToInt ((double) w * -pieceTop / (pieceBottom - pieceTop));
+        stepAtTop (above);
+        w -= above;
+        pieceTop = 0.0;
+    }
+
+    // The rows from the picture's bottom on are never shown: keep the ramp's slope, drop its tail.
+    const auto lastShown = (double) rows + 1.0;
+    if (pieceBottom > lastShown)
+    {
+        w = (int32_t) juce::roundToInt ((double) w * (lastShown - pieceTop) / (pieceBottom - pieceTop));
+        pieceBottom = lastShown;
+    }
+
+    const auto r0 = (int) pieceTop, r1 = (int) pieceBottom;
+
+    if (r0 == r1)
+    {
+        const auto a0 = toFixed ((double) w / (double) one * ((double) r0 + 1.0 - 0.5 * (pieceTop + pieceBottom)));
+        add (r0, a0);
+        add (r0 + 1, w - 2 * a0);
+        add (r0 + 2, a0 - w);
+        touch (r0, r0 + 3);
+        return;
+    }
+
+    const auto s = (double) w / (double) one / (pieceBottom - pieceTop);
+    const auto t0 = (double) r0 + 1.0 - pieceTop;
+    const auto t1 = pieceBottom - (double) r1;
+    const auto a0 = toFixed (s * t0 * t0 * 0.5);
+    const auto aLast = w - toFixed (s * t1 * t1 * 0.5);
+
+    if (r1 == r0 + 1)
+    {
+        add (r0, a0);
+        add (r0 + 1, aLast - 2 * a0);
+        add (r0 + 2, w - 2 * aLast + a0);
+        add (r0 + 3, aLast - w);
+        touch (r0, r0 + 4);
+        return;
+    }
+
+    // The rows in between take equal steps; the last row's share is worked out afresh, so the
+    // rounding of the step never carries past the piece.
+    const auto a1 = toFixed (s * (t0 + 0.5));
+    const auto step = toFixed (s);
+    const auto aBeforeLast = a1 + step * (r1 - r0 - 2);
+
+    add (r0, a0);
+    add (r0 + 1, a1 - 2 * a0);
+    auto previous = a1 - a0;
+    if (r1 - 1 >= r0 + 2)
+    {
+        add (r0 + 2, step - previous);
+        previous = step;
+    }
+    add (r1, aLast - aBeforeLast - previous);
+    previous = aLast - aBeforeLast;
+    add (r1 + 1, w - aLast - previous);
+    add (r1 + 2, aLast - w);
+    touch (r0, r1 + 3);
+}
+
+void TraceRasteriser::composite (const juce::Image::BitmapData& dest)
+{
+    jassert (dest.pixelFormat == juce::Image::ARGB && dest.width >= width && dest.height >= height);
+
+    used.clear();
+    for (int l = 0; l < numLayers; ++l)
+    {
+        auto& layer = *layers[(size_t) l];
+        layer.sortByStrip (numStrips);
+        used.push_back (&layer);
+    }
+
+    const auto bounds = getCoveredBounds();
+    if (bounds.isEmpty())
+    {
+        numLayers = 0;
+        return;
+    }
+
+    for (int strip = bounds.getX() / stripPixels; strip <= (bounds.getRight() - 1) / stripPixels; ++strip)
+    {
+        for (auto* layer : used)
+        {
+            layer->firstRow = layer->rows;
+            layer->lastRow = -1;
+            layer->endRow = 0;
+
+            for (auto i = layer->stripStart[(size_t) strip]; i < layer->stripStart[(size_t) strip + 1]; ++i)
+                layer->active.push_back (layer->order[(size_t) i]);
+
+            for (size_t i = 0; i < layer->active.size();)
+            {
+                const auto& e = layer->edges[(size_t) layer->active[i]];
+                layer->depositStrip (e, strip, width);
+
+                if (e.lastStrip <= strip)
+                {
+                    layer->active[i] = layer->active.back();
+                    layer->active.pop_back();
+                }
+                else
+                {
+                    ++i;
+                }
+            }
+        }
+
+        compositeStrip (used.data(), (int) used.size(), strip, width, bounds.getY(), bounds.getBottom(), dest);
+    }
+
+    numLayers = 0;
+}
+
+juce::Rectangle<int> TraceRasteriser::getCoveredBounds() const
+{
+    auto area = juce::Rectangle<float>();
+
+    for (int l = 0; l < numLayers; ++l)
+    {
+        const auto& layer = *layers[(size_t) l];
+        if (layer.left < layer.right && layer.top <= layer.bottom)
+        {
+            const auto reach = juce::Rectangle<float>::leftTopRightBottom (layer.left, layer.top, layer.right,
+                                                                           std::max (layer.bottom, layer.top + 1.0f));
+            area = area.isEmpty() ? reach : area.getUnion (reach);
+        }
+    }
+
+    // A piece writes up to two rows below itself.
+    return area.getSmallestIntegerContainer().withTrimmedTop (-1).withTrimmedBottom (-3).expanded (1, 0).getIntersection ({ 0, 0, width, height });
+}

@@ -1,0 +1,80 @@
+#pragma once
+
+#include <juce_graphics/juce_graphics.h>
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+/** Fills paths with anti-aliasing into layers and composites the layers, in order, into a
+    premultiplied ARGB picture: the waveform display's fills and strokes, at a cost that follows
+    the pixels covered rather than the number of edge crossings per scanline.
+
+    How: a layer's coverage of a cell is the integral of the path's winding number over the cell,
+    taken by magnitude and limited to one (the nonzero rule). The winding number is counted along
+    vertical rays, so an edge adds to each column of cells it crosses a ramp of that column's
+    integrals, which is written as a handful of second differences; two running sums down the
+    column give the integrals back. An edge thus costs one step per column it crosses, however
+    tall it is, and a zig-zag of near-vertical lines, which is what the traces are, is cheap. The
+    sums are fixed point, so a closed outline brings each column back to exactly zero below it.
+
+    A stroke outline overlaps itself, and a cell that is partly inside twice and partly outside
+    would count as full; so a layer may be split finer than the pixel: several cells across each
+    pixel, each limited to one, averaged into the pixel's coverage. (Across, because the
+    framework's renderer resolves each pixel row exactly along x and integrates it down, and
+    this is meant to look the same.)
+
+    The picture is worked in strips eight pixels wide, left to right, so the cells of a strip
+    stay in the cache and each strip's running sums go eight pixels at a time, between the first
+    and last rows a layer touches there.
+
+    Threads: one thread at a time (the display's paint on the message thread). Storage grows to
+    the largest picture, layer count and path seen and is then reused. */
+class TraceRasteriser
+{
+public:
+    /** Most cells across one pixel (1, 2, 4 or 8; others round down to one of these). */
+    static constexpr int maxAcross = 8;
+
+    /** Pixels per strip. */
+    static constexpr int stripWidth = 8;
+
+    TraceRasteriser();
+    ~TraceRasteriser();
+
+    /** Starts a picture of width x height pixels with no layers. */
+    void begin (int width, int height);
+
+    /** Adds a layer: the path mapped by transform into picture pixels, filled by the nonzero rule
+        in one premultiplied colour. Sub-paths are closed; curves are flattened. */
+    void addLayer (const juce::Path& path, const juce::AffineTransform& transform, juce::PixelARGB colour,
+                   int cellsAcross = 1);
+
+    /** As above with one colour per picture row (height entries, copied). */
+    void addLayer (const juce::Path& path, const juce::AffineTransform& transform,
+                   const juce::PixelARGB* rowColours, int cellsAcross = 1);
+
+    /** Composites the layers over transparent pixels into dest, which must be ARGB and at least
+        width x height: every pixel within getCoveredBounds() is written, those that no layer
+        reaches transparent; pixels outside it may or may not be. The layers are used up. */
+    void composite (const juce::Image::BitmapData& dest);
+
+    /** The pixels the layers may cover (empty with nothing to draw). */
+    juce::Rectangle<int> getCoveredBounds() const;
+
+    int getWidth() const noexcept { return width; }
+    int getHeight() const noexcept { return height; }
+
+    struct Layer;
+
+private:
+    Layer& nextLayer (int cellsAcross);
+    void addPath (Layer& layer, const juce::Path& path, const juce::AffineTransform& transform);
+
+    int width = 0, height = 0, numStrips = 0;
+    std::vector<std::unique_ptr<Layer>> layers;
+    std::vector<Layer*> used;
+    int numLayers = 0;
+
+    JUCE_DECLARE_NON_COPYABLE (TraceRasteriser)
+};

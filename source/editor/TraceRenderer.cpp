@@ -1,0 +1,201 @@
+#include "editor/TraceRenderer.h"
+
+#include <cmath>
+
+namespace
+{
+// The software renderer keeps its transform in protected state. A pointer to that member, formed
+// in a class derived from the renderer, reads it without touching anything else; the class is
+// never instantiated.
+struct SoftwareRendererState : juce::LowLevelGraphicsSoftwareRenderer
+{
+    static juce::AffineTransform transformOf (juce::LowLevelGraphicsSoftwareRenderer& context)
+    {
+        return (context.*(&SoftwareRendererState::stack))->transform.getTransform();
+    }
+};
+
+bool isScaleAndTranslation (const juce::AffineTransform& t)
+{
+    return juce::exactlyEqual (t.mat01, 0.0f) && juce::exactlyEqual (t.mat10, 0.0f) && t.mat00 > 0.0f
+        && t.mat11 > 0.0f && std::isfinite (t.mat00) && std::isfinite (t.mat11) && std::isfinite (t.mat02)
+        && std::isfinite (t.mat12);
+}
+
+// A stroke outline overlaps itself where its segments meet, so its coverage is worked out in
+// cells narrower than the pixel where that matters. A figure crosses itself everywhere; a trace
+// only where it turns sharply, and a zig-zag needs cells narrower than its segments are apart.
+int strokeCellsAcross (const juce::Path& path, float scale, TraceRenderer::Shape shape, float thickness)
+{
+    if (shape == TraceRenderer::Shape::figure)
+    {
+        const auto env = juce::SystemStats::getEnvironmentVariable ("KAVRIN_FIGURE", "4,4");
+        return thickness < 2.0f ? env.upToFirstOccurrenceOf (",", false, false).getIntValue() : env.fromFirstOccurrenceOf (",", false, false).getIntValue();
+    }
+
+    double across = 0.0, down = 0.0;
+    int segments = 0;
+    juce::Point<float> previous;
+    for (juce::Path::Iterator it (path); it.next();)
+    {
+        const juce::Point<float> p (it.x1, it.y1);
+        if (it.elementType == juce::Path::Iterator::lineTo)
+        {
+            across += std::abs (p.x - previous.x);
+            down += std::abs (p.y - previous.y);
+            ++segments;
+        }
+        previous = p;
+    }
+
+    if (segments == 0 || down <= 2.0 * across)
+        return 1;
+
+    const auto spacing = across * (double) scale / segments;
+    return juce::jlimit (1, TraceRasteriser::maxAcross, juce::nextPowerOfTwo ((int) std::ceil (3.0 / std::max (spacing, 0.01))));
+}
+} // namespace
+
+TraceRenderer::TraceRenderer() = default;
+TraceRenderer::~TraceRenderer() = default;
+
+std::optional<juce::AffineTransform> TraceRenderer::deviceTransformOf (juce::Graphics& g)
+{
+    if (auto* software = dynamic_cast<juce::LowLevelGraphicsSoftwareRenderer*> (&g.getInternalContext()))
+        return SoftwareRendererState::transformOf (*software);
+    return std::nullopt;
+}
+
+void TraceRenderer::begin (juce::Graphics& g, juce::Rectangle<int> bounds, bool useFramework)
+{
+    graphics = &g;
+    own = false;
+
+    if (useFramework)
+        return;
+
+    const auto transform = deviceTransformOf (g);
+    if (! transform.has_value() || ! isScaleAndTranslation (*transform))
+        return;
+
+    deviceTransform = *transform;
+    const auto clip = g.getClipBounds().getIntersection (bounds);
+    area = clip.toFloat().transformedBy (deviceTransform).getSmallestIntegerContainer();
+    if (clip.isEmpty())
+        area = {};
+
+    toPicture = deviceTransform.translated ((float) -area.getX(), (float) -area.getY());
+    rasteriser.begin (area.getWidth(), area.getHeight());
+    own = true;
+}
+
+// The colour of every picture row in a vertical linear gradient, worked out as the framework's
+// software renderer does it (its lookup table, its pixel-centre offset and its fixed-point index),
+// so a fill has exactly the framework's colours.
+bool TraceRenderer::verticalGradientRows (const juce::ColourGradient& gradient)
+{
+    const auto t = deviceTransform.translated (-0.5f, -0.5f);
+    auto p1 = gradient.point1, p2 = gradient.point2;
+    auto p3 = juce::Line<float> (p2, p1).getPointAlongLine (0.0f, 100.0f);
+    p1.applyTransform (t);
+    p2.applyTransform (t);
+
+    if (! t.isOnlyTranslation())
+    {
+        p3.applyTransform (t);
+        p2 = juce::RenderingHelpers::closestPointOnInfiniteLine ({ p2, p3 }, p1);
+    }
+
+    if (std::abs (p1.x - p2.x) >= 0.001f || std::abs (p1.y - p2.y) < 0.001f || gradient.getNumColours() < 2)
+        return false;
+
+    const auto numEntries = juce::jlimit (1, juce::jmax (1, (gradient.getNumColours() - 1) << 8),
+                                          3 * (int) p1.getDistanceFrom (p2));
+    gradientTable.resize ((size_t) numEntries);
+    gradient.createLookupTable (gradientTable.data(), numEntries);
+
+    constexpr int scaleBits = 12;
+    const auto last = numEntries - 1;
+    const auto scale = juce::roundToInt ((double) ((int64_t) last << scaleBits) / (double) (p2.y - p1.y));
+    const auto start = juce::roundToInt (p1.y * (float) scale);
+
+    rowColours.resize ((size_t) area.getHeight());
+    for (int i = 0; i < area.getHeight(); ++i)
+    {
+        const auto y = area.getY() + i;
+        rowColours[(size_t) i] = gradientTable[(size_t) juce::jlimit (0, last, (y * scale - start) >> scaleBits)];
+    }
+
+    return true;
+}
+
+void TraceRenderer::fill (const juce::Path& path, const juce::ColourGradient& gradient)
+{
+    if (own && verticalGradientRows (gradient))
+    {
+        rasteriser.addLayer (path, toPicture, rowColours.data());
+        return;
+    }
+
+    // Anything else is drawn by the framework, after what came before it.
+    composite();
+    graphics->setGradientFill (gradient);
+    graphics->fillPath (path);
+}
+
+void TraceRenderer::stroke (const juce::Path& path, float thickness, juce::Colour colour, Shape shape)
+{
+    if (path.isEmpty() || graphics->isClipEmpty())
+        return;
+
+    juce::PathStrokeType (thickness).createStrokedPath (strokeOutline, path, {},
+                                                        graphics->getInternalContext().getPhysicalPixelScaleFactor());
+
+    if (own)
+    {
+        rasteriser.addLayer (strokeOutline, toPicture, colour.getPixelARGB(), strokeCellsAcross (path, deviceTransform.getScaleFactor(), shape, thickness));
+        return;
+    }
+
+    // The framework's renderer sorts each scanline's crossings; a stroke outline handed over
+    // edge by edge from the left fills the same pixels much sooner.
+    graphics->setColour (colour);
+    PathEdgeOrder::orderByLeftEnd (strokeOutline, orderedEdges, edgeScratch);
+    graphics->fillPath (orderedEdges);
+}
+
+void TraceRenderer::composite()
+{
+    if (! own || area.isEmpty())
+        return;
+
+    const auto covered = rasteriser.getCoveredBounds();
+    if (! covered.isEmpty())
+    {
+        if (picture.getWidth() != area.getWidth() || picture.getHeight() != area.getHeight())
+            picture = juce::Image (juce::Image::ARGB, area.getWidth(), area.getHeight(), false, juce::SoftwareImageType());
+
+        {
+            const juce::Image::BitmapData data (picture, juce::Image::BitmapData::readWrite);
+            rasteriser.composite (data);
+        }
+
+        // Pixel for pixel onto the device: the user-space transform that undoes the context's.
+        const auto origin = area.getPosition() + covered.getPosition();
+        juce::Graphics::ScopedSaveState state (*graphics);
+        graphics->setColour (juce::Colours::black);
+        graphics->setImageResamplingQuality (juce::Graphics::lowResamplingQuality);
+        graphics->drawImageTransformed (picture.getClippedImage (covered),
+                                        juce::AffineTransform::translation ((float) origin.x, (float) origin.y)
+                                            .followedBy (deviceTransform.inverted()));
+    }
+
+    rasteriser.begin (area.getWidth(), area.getHeight());
+}
+
+void TraceRenderer::end()
+{
+    composite();
+    own = false;
+    graphics = nullptr;
+}

@@ -1,0 +1,105 @@
+#pragma once
+
+// Stereo signals at 48 kHz that the display is checked and timed with. Each is a pure function of
+// the frame index (and a fixed seed), so a view is the same in every run.
+
+#include <juce_core/juce_core.h>
+
+#include <cmath>
+#include <cstdint>
+#include <vector>
+
+namespace displaysignals
+{
+constexpr double sampleRate = 48000.0;
+
+enum class Signal
+{
+    fullScaleNoise,   // uniform +-1: every history point a new extreme, the costliest zig-zag
+    loudProgramme,    // mastered-like: about -9 LUFS with peaks near 0 dBFS
+    quietProgramme,   // 2 s each of noise at -12, -30, -50 dBFS and silence, in turn
+    toneBursts,       // a decaying 110 Hz burst every second over quiet noise
+};
+
+inline const char* nameOf (Signal s)
+{
+    switch (s)
+    {
+        case Signal::fullScaleNoise: return "noise";
+        case Signal::loudProgramme: return "loud";
+        case Signal::quietProgramme: return "quiet";
+        case Signal::toneBursts: return "bursts";
+    }
+    return "?";
+}
+
+/** Generates one signal frame by frame; next() must be called for frames 0, 1, 2, ... in order,
+    left then right within a frame. */
+class Generator
+{
+public:
+    explicit Generator (Signal s) : signal (s) {}
+
+    void next (float& left, float& right)
+    {
+        const auto t = (double) frame / sampleRate;
+
+        switch (signal)
+        {
+            case Signal::fullScaleNoise:
+                left = uniform();
+                right = uniform();
+                break;
+
+            case Signal::quietProgramme:
+            {
+                static constexpr float gains[] = { 0.251f, 0.0316f, 0.00316f, 0.0f };
+                const auto gain = gains[(frame / (int64_t) (2 * sampleRate)) % 4];
+                left = gain * uniform();
+                right = gain * uniform();
+                break;
+            }
+
+            case Signal::toneBursts:
+            {
+                const auto burst = std::exp (-4.0 * std::fmod (t, 1.0));
+                const auto phase = juce::MathConstants<double>::twoPi * 110.0 * t;
+                left = (float) (0.7 * burst * std::sin (phase) + 0.05 * uniform());
+                right = (float) (0.7 * burst * std::sin (phase + 0.7) + 0.05 * uniform());
+                break;
+            }
+
+            case Signal::loudProgramme:
+            {
+                // Low-passed noise (a dense mix) with a kick on every beat at 120 BPM, driven
+                // into a soft clipper as a loud master is: peaks just under full scale.
+                lowL += 0.12 * ((double) uniform() - lowL);
+                lowR += 0.12 * ((double) uniform() - lowR);
+                const auto beat = std::fmod (t, 0.5);
+                const auto kick = std::exp (-14.0 * beat) * std::sin (juce::MathConstants<double>::twoPi * 55.0 * beat);
+                const auto swell = 0.75 + 0.25 * std::sin (juce::MathConstants<double>::twoPi * 0.13 * t);
+                left = (float) (0.98 * std::tanh (2.4 * (0.32 * swell * (1.5 * lowL + 0.35 * uniform()) + 0.6 * kick)));
+                right = (float) (0.98 * std::tanh (2.4 * (0.32 * swell * (1.5 * lowR + 0.35 * uniform()) + 0.6 * kick)));
+                break;
+            }
+        }
+
+        ++frame;
+    }
+
+private:
+    // Uniform in [-1, 1) from a fixed xorshift seed.
+    float uniform()
+    {
+        state ^= state << 13;
+        state ^= state >> 7;
+        state ^= state << 17;
+        return (float) ((double) (state >> 11) * 0x1.0p-52 - 1.0);
+    }
+
+    Signal signal;
+    int64_t frame = 0;
+    uint64_t state = 0x9e3779b97f4a7c15ull;
+    double lowL = 0.0, lowR = 0.0;
+};
+} // namespace displaysignals

@@ -1,0 +1,615 @@
+// The rasteriser against an exact reference (the winding number integrated over each pixel), against
+// the framework's own fills, and against hostile input and reuse.
+
+#include <gtest/gtest.h>
+
+#include "editor/TraceRasteriser.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <limits>
+#include <new>
+#include <string>
+#include <vector>
+
+// Allocations counted per thread; the array and nothrow forms come through these. Not inlined, so
+// the compiler does not pair the malloc behind new with free in the callers and warn.
+namespace
+{
+thread_local std::size_t allocationsOnThisThread = 0;
+}
+
+[[gnu::noinline]] void* operator new (std::size_t size)
+{
+    ++allocationsOnThisThread;
+    if (void* p = std::malloc (size == 0 ? 1 : size))
+        return p;
+    throw std::bad_alloc();
+}
+[[gnu::noinline]] void operator delete (void* p) noexcept { std::free (p); }
+[[gnu::noinline]] void operator delete (void* p, std::size_t) noexcept { std::free (p); }
+
+namespace
+{
+using Polygon = std::vector<juce::Point<double>>;
+using Shape = std::vector<Polygon>;
+
+Polygon rect (double x0, double y0, double x1, double y1) { return { { x0, y0 }, { x1, y0 }, { x1, y1 }, { x0, y1 } }; }
+
+Polygon reversed (Polygon p)
+{
+    std::reverse (p.begin(), p.end());
+    return p;
+}
+
+// Points go through float, as the path keeps them, so the reference sees what the rasteriser sees.
+juce::Path pathOf (const Shape& shape)
+{
+    juce::Path path;
+    for (const auto& polygon : shape)
+    {
+        path.startNewSubPath ((float) polygon[0].x, (float) polygon[0].y);
+        for (size_t i = 1; i < polygon.size(); ++i)
+            path.lineTo ((float) polygon[i].x, (float) polygon[i].y);
+        path.closeSubPath();
+    }
+    return path;
+}
+
+// Clipping a closed polygon to a half-plane keeps its winding number inside and makes it zero
+// outside, even where the polygon crosses itself; so the clipped signed area is the integral.
+Polygon clipped (const Polygon& in, bool alongX, double bound, bool keepAbove)
+{
+    Polygon out;
+    const auto value = [alongX] (juce::Point<double> p) { return alongX ? p.x : p.y; };
+    const auto inside = [&] (juce::Point<double> p) { return keepAbove ? value (p) >= bound : value (p) <= bound; };
+    for (size_t i = 0; i < in.size(); ++i)
+    {
+        const auto a = in[i], b = in[(i + 1) % in.size()];
+        if (inside (a))
+            out.push_back (a);
+        if (inside (a) != inside (b))
+            out.push_back (a + (b - a) * ((bound - value (a)) / (value (b) - value (a))));
+    }
+    return out;
+}
+
+double windingIntegral (const Shape& shape, double x0, double y0, double x1, double y1)
+{
+    double total = 0.0;
+    for (const auto& polygon : shape)
+    {
+        Polygon p (polygon.size());
+        std::transform (polygon.begin(), polygon.end(), p.begin(),
+                        [] (juce::Point<double> q) { return juce::Point<double> ((float) q.x, (float) q.y); });
+        p = clipped (clipped (clipped (clipped (p, true, x0, true), true, x1, false), false, y0, true), false, y1, false);
+        for (size_t i = 0; i < p.size(); ++i)
+            total += p[i].x * p[(i + 1) % p.size()].y - p[(i + 1) % p.size()].x * p[i].y;
+    }
+    return 0.5 * total;
+}
+
+// Each of `across` cells of the pixel limited to full coverage, averaged.
+double referenceCoverage (const Shape& shape, int x, int y, int across)
+{
+    double sum = 0.0;
+    for (int j = 0; j < across; ++j)
+    {
+        const auto left = x + (double) j / across, right = x + (double) (j + 1) / across;
+        sum += std::min (1.0, std::abs (windingIntegral (shape, left, y, right, y + 1.0)) * across);
+    }
+    return sum / across;
+}
+
+// The framework fills at coverage level L (of 255) with alpha L * 255 / 256, or 255 at full level,
+// and the rasteriser is meant to look the same; so the area is compared through that.
+int alphaForCoverage (double coverage)
+{
+    const auto level = (int) (coverage * 255.0 + 0.5);
+    return level >= 255 ? 255 : (int) std::lround (level * 255.0 / 256.0);
+}
+
+const juce::PixelARGB white (255, 255, 255, 255);
+const juce::PixelARGB transparent (0, 0, 0, 0);
+const juce::PixelARGB sentinel (200, 10, 20, 30);   // shows a pixel that composite did not write
+
+struct Pixels
+{
+    int width = 0, height = 0;
+    std::vector<juce::PixelARGB> p;
+    juce::PixelARGB at (int x, int y) const { return p[(size_t) (y * width + x)]; }
+};
+
+std::string describe (juce::PixelARGB c)
+{
+    return "argb(" + std::to_string (c.getAlpha()) + "," + std::to_string (c.getRed()) + ","
+           + std::to_string (c.getGreen()) + "," + std::to_string (c.getBlue()) + ")";
+}
+
+bool same (juce::PixelARGB a, juce::PixelARGB b) { return a.getNativeARGB() == b.getNativeARGB(); }
+
+juce::Image compositeImage (TraceRasteriser& r, int width, int height, juce::PixelARGB fill = transparent)
+{
+    juce::Image image (juce::Image::ARGB, std::max (1, width), std::max (1, height), false, juce::SoftwareImageType());
+    {
+        const juce::Image::BitmapData data (image, juce::Image::BitmapData::writeOnly);
+        for (int y = 0; y < image.getHeight(); ++y)
+            for (int x = 0; x < image.getWidth(); ++x)
+                *reinterpret_cast<juce::PixelARGB*> (data.getPixelPointer (x, y)) = fill;
+        r.composite (data);
+    }
+    return image;
+}
+
+Pixels pixelsOf (const juce::Image& image)
+{
+    Pixels out { image.getWidth(), image.getHeight(), {} };
+    const juce::Image::BitmapData data (image, juce::Image::BitmapData::readOnly);
+    for (int y = 0; y < out.height; ++y)
+        for (int x = 0; x < out.width; ++x)
+            out.p.push_back (*reinterpret_cast<const juce::PixelARGB*> (data.getPixelPointer (x, y)));
+    return out;
+}
+
+Pixels composited (TraceRasteriser& r) { return pixelsOf (compositeImage (r, r.getWidth(), r.getHeight())); }
+
+// The first pixel the check rejects, described; one message rather than thousands.
+template <typename Check>
+std::string firstFailure (const Pixels& pixels, Check&& check)
+{
+    for (int y = 0; y < pixels.height; ++y)
+        for (int x = 0; x < pixels.width; ++x)
+            if (const std::string why = check (x, y, pixels.at (x, y)); ! why.empty())
+                return "(" + std::to_string (x) + ", " + std::to_string (y) + ") " + describe (pixels.at (x, y)) + ": " + why;
+    return {};
+}
+
+std::string firstDifference (const Pixels& a, const Pixels& b)
+{
+    return firstFailure (a, [&] (int x, int y, juce::PixelARGB c) { return same (c, b.at (x, y)) ? "" : "expected " + describe (b.at (x, y)); });
+}
+
+// White shapes must show the reference coverage, in every channel, everywhere in the picture.
+std::string firstCoverageError (const Pixels& pixels, const Shape& shape, int across)
+{
+    return firstFailure (pixels, [&] (int x, int y, juce::PixelARGB c) -> std::string {
+        const auto coverage = referenceCoverage (shape, x, y, across);
+        const auto expected = alphaForCoverage (coverage);
+        if (std::abs (c.getAlpha() - expected) > 1 || c.getRed() != c.getAlpha() || c.getGreen() != c.getAlpha()
+            || c.getBlue() != c.getAlpha() || (coverage < 1.0e-9 && ! same (c, transparent)))
+            return "coverage " + std::to_string (coverage) + ", expected alpha " + std::to_string (expected);
+        return {};
+    });
+}
+
+Pixels paintShape (const Shape& shape, int across, int width = 32, int height = 24)
+{
+    TraceRasteriser r;
+    r.begin (width, height);
+    r.addLayer (pathOf (shape), {}, white, across);
+    return composited (r);
+}
+
+// A trace as the display draws it: a dense zig-zag, half a pixel apart.
+juce::Path zigZag (int seed, float x0, float x1, float yTop, float yBottom)
+{
+    juce::Random random (seed);
+    juce::Path path;
+    path.startNewSubPath (x0, yTop + random.nextFloat() * (yBottom - yTop));
+    for (auto x = x0 + 0.5f; x <= x1; x += 0.5f)
+        path.lineTo (x, yTop + random.nextFloat() * (yBottom - yTop));
+    return path;
+}
+
+juce::Path strokeOutline (const juce::Path& path, float thickness)
+{
+    juce::Path outline;
+    juce::PathStrokeType (thickness).createStrokedPath (outline, path);
+    return outline;
+}
+
+//==============================================================================
+struct CoverageCase
+{
+    const char* name;
+    Shape shape;
+};
+
+TEST (TraceRasteriser, CoverageIsTheAreaUnderTheWindingNumberAtAnyCellCount)
+{
+    const CoverageCase cases[] = {
+        { "fractional rectangle", { rect (2.25, 3.5, 7.5, 9.75) } },
+        { "reversed rectangle", { reversed (rect (10.1, 0.3, 29.9, 1.7)) } },
+        { "half-pixel diagonal", { { { 4, 4 }, { 14, 4 }, { 4, 14 } } } },
+        { "slanted triangle", { { { 3.3, 2.7 }, { 29.1, 8.2 }, { 11.6, 21.4 } } } },
+        { "above and left", { rect (-5.5, -3.25, 6.75, 4.5), { { -40, -30 }, { 12.2, 5.1 }, { -3, 12.6 } } } },
+        { "below the bottom", { { { 20.25, 15.5 }, { 30.5, 15.5 }, { 26.1, 40 } } } },
+        { "beyond the right", { { { 25.5, 2.2 }, { 45, 9.9 }, { 27.3, 13.4 } } } },
+        { "overlap counts once", { rect (3.5, 2.25, 18.5, 12.75), rect (9.75, 7.5, 26.25, 20.5) } },
+        { "opposite overlap is a hole", { rect (3.5, 2.25, 18.5, 12.75), reversed (rect (9.75, 7.5, 26.25, 20.5)) } },
+        { "huge", { rect (-1.0e7, -1.0e7, 1.0e7, 10.5), { { -1.0e7, 14 }, { 1.0e7, 23 }, { 3, 1.0e7 } } } },
+        { "huge slopes", { { { 5.5, -1.0e7 }, { 9.5, 1.0e7 }, { 20.5, 17.25 } } } },
+    };
+
+    for (const auto& c : cases)
+        for (const auto across : { 1, 2, 4, 8 })
+            EXPECT_EQ (firstCoverageError (paintShape (c.shape, across), c.shape, across), "") << c.name << ", across " << across;
+}
+
+TEST (TraceRasteriser, CellsAcrossFollowTheFrameworkOnSelfOverlappingStrokes)
+{
+    constexpr int width = 64, height = 32;
+    const auto outline = strokeOutline (zigZag (7, 4.0f, 58.0f, 6.0f, 26.0f), 2.6f);
+
+    juce::Image reference (juce::Image::ARGB, width, height, true, juce::SoftwareImageType());
+    {
+        juce::Graphics g (reference);
+        g.fillAll (juce::Colours::black);
+        g.setColour (juce::Colours::white);
+        g.fillPath (outline);
+    }
+    const auto expected = pixelsOf (reference);
+
+    const auto meanDifference = [&] (int across) {
+        TraceRasteriser r;
+        r.begin (width, height);
+        r.addLayer (outline, {}, white, across);
+        const auto own = composited (r);
+        double sum = 0.0;
+        for (int y = 0; y < height; ++y)
+            for (int x = 0; x < width; ++x)
+                sum += own.at (x, y).getAlpha() - expected.at (x, y).getRed();
+        return sum / (width * height);
+    };
+
+    // The framework limits coverage at every point along the row, eight cells per pixel come
+    // close to that; the bound is a few levels, well under what one cell per pixel adds.
+    const auto fine = meanDifference (8), coarse = meanDifference (1);
+    EXPECT_LT (std::abs (fine), 2.0);
+    EXPECT_GT (coarse, 4.0 * std::max (1.0, std::abs (fine))) << "fine " << fine;
+}
+
+//==============================================================================
+// The pixels the control points reach, mapped as the rasteriser maps them (in float); the path's
+// own bounds are float rectangles, which lose the fraction next to huge coordinates.
+juce::Rectangle<int> reachOf (const juce::Path& path, const juce::AffineTransform& transform)
+{
+    auto left = std::numeric_limits<double>::max(), top = left, right = -left, bottom = -left;
+    const auto add = [&] (float x, float y) {
+        const auto p = juce::Point<float> (x, y).transformedBy (transform);
+        left = std::min (left, (double) p.x), right = std::max (right, (double) p.x);
+        top = std::min (top, (double) p.y), bottom = std::max (bottom, (double) p.y);
+    };
+    for (juce::Path::Iterator it (path); it.next();)
+    {
+        if (it.elementType == juce::Path::Iterator::closePath)
+            continue;
+        add (it.x1, it.y1);
+        if (it.elementType != juce::Path::Iterator::lineTo && it.elementType != juce::Path::Iterator::startNewSubPath)
+            add (it.x2, it.y2);
+        if (it.elementType == juce::Path::Iterator::cubicTo)
+            add (it.x3, it.y3);
+    }
+    const auto clamp = [] (double v) { return (int) std::clamp (v, -1.0e8, 1.0e8); };
+    return juce::Rectangle<int>::leftTopRightBottom (clamp (std::floor (left)), clamp (std::floor (top)),
+                                                     clamp (std::ceil (right)), clamp (std::ceil (bottom)));
+}
+
+struct Placement
+{
+    const char* name;
+    juce::AffineTransform transform;
+};
+
+TEST (TraceRasteriser, NothingIsDrawnBelowOrBesideAShape)
+{
+    constexpr int width = 96, height = 64;
+    juce::Path closedTrace = zigZag (3, -5.0f, 110.0f, -6.0f, 20.0f);
+    closedTrace.lineTo (110.0f, 22.0f);
+    closedTrace.lineTo (-5.0f, 22.0f);
+    juce::Path ellipse, curves, huge, sliver;
+    ellipse.addEllipse (30.0f, -10.0f, 25.0f, 28.0f);
+    curves.startNewSubPath (60.3f, 4.1f);
+    curves.quadraticTo (90.0f, -8.0f, 84.7f, 18.2f);
+    curves.cubicTo (70.0f, 25.0f, 65.0f, 2.0f, 61.1f, 21.3f);
+    huge.addTriangle (-1.0e7f, -1.0e7f, 60.0f, 15.3f, 1.0e7f, -3.0e6f);
+    sliver.addRectangle (12.37f, 3.1f, 0.01f, 17.6f);
+    sliver.addTriangle (20.6f, 9.2f, 21.4f, 9.9f, 20.9f, 10.3f);
+
+    const std::pair<const char*, juce::Path> shapes[] = {
+        { "closed trace", closedTrace }, { "trace outline", strokeOutline (zigZag (4, -3.0f, 100.0f, -4.0f, 20.0f), 1.5f) },
+        { "ellipse", ellipse },          { "curves", curves },
+        { "huge", huge },                { "slivers", sliver },
+    };
+    const Placement placements[] = {
+        { "identity", {} },
+        { "scale 1.5", juce::AffineTransform::scale (1.5f).translated (0.37f, 0.71f) },
+        { "scale 2", juce::AffineTransform::scale (2.0f).translated (0.25f, 0.6f) },
+    };
+
+    for (const auto& [name, path] : shapes)
+        for (const auto& placement : placements)
+            for (const auto across : { 1, 8 })
+            {
+                TraceRasteriser r;
+                r.begin (width, height);
+                r.addLayer (path, placement.transform, juce::PixelARGB (160, 20, 90, 160), across);
+                const auto covered = r.getCoveredBounds();
+                const auto reach = reachOf (path, placement.transform);
+                const auto pixels = pixelsOf (compositeImage (r, width, height, sentinel));
+
+                EXPECT_EQ (firstFailure (pixels, [&] (int x, int y, juce::PixelARGB c) -> std::string {
+                               if (same (c, sentinel))
+                                   return covered.contains (x, y) ? "not written within the covered bounds" : "";
+                               if (! reach.contains (x, y) && ! same (c, transparent))
+                                   return "outside the shape";
+                               if (! covered.contains (x, y) && ! same (c, transparent))
+                                   return "outside the covered bounds";
+                               return {};
+                           }),
+                           "")
+                    << name << ", " << placement.name << ", across " << across;
+            }
+}
+
+//==============================================================================
+TEST (TraceRasteriser, LayersBlendInOrderAsTheFrameworkFills)
+{
+    constexpr int width = 40, height = 30;
+    juce::Path first, second;
+    // Axis-aligned edges at quarter pixels, which the framework resolves exactly too: any
+    // difference is the blending, not the edges.
+    first.addRectangle (3.25f, 2.5f, 24.5f, 17.75f);
+    first.addRectangle (30.75f, 1.25f, 6.5f, 26.5f);
+    second.addRectangle (12.5f, 8.75f, 24.75f, 18.75f);
+    const auto firstColour = juce::Colour (0xb0e04020), secondColour = juce::Colour (0x7020a0f0);
+    const auto background = juce::Colour (0xff303840);
+
+    TraceRasteriser r;
+    r.begin (width, height);
+    r.addLayer (first, {}, firstColour.getPixelARGB());
+    r.addLayer (second, {}, secondColour.getPixelARGB(), 4);
+    const auto layers = compositeImage (r, width, height);
+
+    juce::Image own (juce::Image::ARGB, width, height, true, juce::SoftwareImageType());
+    juce::Image framework (juce::Image::ARGB, width, height, true, juce::SoftwareImageType());
+    {
+        juce::Graphics g (own);
+        g.fillAll (background);
+        g.drawImageAt (layers, 0, 0);
+    }
+    {
+        juce::Graphics g (framework);
+        g.fillAll (background);
+        g.setColour (firstColour);
+        g.fillPath (first);
+        g.setColour (secondColour);
+        g.fillPath (second);
+    }
+
+    const auto expected = pixelsOf (framework);
+    for (int y = 0; y < height; ++y) for (int x = 0; x < width; ++x) { auto c = pixelsOf (own).at (x, y), e = expected.at (x, y);
+      int d = std::max ({ std::abs (c.getRed() - e.getRed()), std::abs (c.getGreen() - e.getGreen()), std::abs (c.getBlue() - e.getBlue()) });
+      if (d > 1) printf ("(%d,%d) d %d own %s fw %s\n", x, y, d, describe (c).c_str(), describe (e).c_str()); }
+    EXPECT_EQ (firstFailure (pixelsOf (own), [&] (int x, int y, juce::PixelARGB c) -> std::string {
+                   const auto e = expected.at (x, y);
+                   const auto near = [] (int a, int b) { if (std::abs (a - b) > 2) printf ("diff %d\n", a - b); return std::abs (a - b) <= 2; };
+                   return near (c.getRed(), e.getRed()) && near (c.getGreen(), e.getGreen()) && near (c.getBlue(), e.getBlue())
+                              ? ""
+                              : "expected " + describe (e);
+               }),
+               "");
+}
+
+TEST (TraceRasteriser, RowColoursColourTheirRows)
+{
+    constexpr int width = 20, height = 16;
+    std::vector<juce::PixelARGB> rows;
+    for (int y = 0; y < height; ++y)
+        rows.push_back (y % 2 == 0 ? juce::PixelARGB (255, (juce::uint8) (y * 15), 200, (juce::uint8) (255 - y * 15))
+                                   : juce::PixelARGB (128, 100, (juce::uint8) (y * 8), 30));
+
+    TraceRasteriser r;
+    r.begin (width, height);
+    juce::Path path;
+    path.addRectangle (3.0f, 2.0f, 14.0f, 11.0f);
+    r.addLayer (path, {}, rows.data(), 2);
+    EXPECT_EQ (firstFailure (composited (r), [&] (int x, int y, juce::PixelARGB c) -> std::string {
+                   const auto inside = x >= 3 && x < 17 && y >= 2 && y < 13;
+                   return same (c, inside ? rows[(size_t) y] : transparent) ? "" : "wrong colour";
+               }),
+               "");
+}
+
+//==============================================================================
+// Two different pictures: many edges, several layers, row colours, shapes past every side.
+void drawScene (TraceRasteriser& r, int scene, int width, int height)
+{
+    const auto w = (float) width, h = (float) height;
+    std::vector<juce::PixelARGB> rows ((size_t) height, juce::PixelARGB (220, 200, 40, 90));
+    r.begin (width, height);
+    if (scene == 0)
+    {
+        auto fill = zigZag (11, -4.0f, w + 4.0f, -3.0f, h + 3.0f);
+        fill.lineTo (w + 4.0f, h * 0.5f);
+        fill.lineTo (-4.0f, h * 0.5f);
+        r.addLayer (fill, {}, rows.data(), 1);
+        r.addLayer (strokeOutline (zigZag (12, 2.0f, w - 2.0f, 1.0f, h - 1.0f), 2.6f), {}, white, 8);
+        juce::Path blob;
+        blob.addEllipse (w * 0.6f, -5.0f, w * 0.5f, h + 10.0f);
+        r.addLayer (blob, juce::AffineTransform::scale (1.25f), juce::PixelARGB (90, 0, 40, 90), 4);
+    }
+    else
+    {
+        juce::Path small;
+        small.addTriangle (3.3f, 2.1f, w * 0.4f, h * 0.3f, 5.7f, h * 0.45f);
+        r.addLayer (small, {}, juce::PixelARGB (255, 250, 120, 0), 2);
+        juce::Path round;
+        round.addEllipse (w * 0.5f, h * 0.5f, w * 0.3f, h * 0.4f);
+        r.addLayer (round, {}, juce::PixelARGB (128, 64, 64, 128));
+    }
+}
+
+Pixels freshScene (int scene, int width, int height)
+{
+    TraceRasteriser r;
+    drawScene (r, scene, width, height);
+    return composited (r);
+}
+
+TEST (TraceRasteriser, APictureShowsNothingOfTheOneBefore)
+{
+    const auto expected = freshScene (1, 64, 48);
+
+    TraceRasteriser afterComposite;
+    drawScene (afterComposite, 0, 64, 48);
+    composited (afterComposite);
+    drawScene (afterComposite, 1, 64, 48);
+    EXPECT_EQ (firstDifference (composited (afterComposite), expected), "") << "after a composited picture";
+
+    TraceRasteriser afterAbandoned;
+    drawScene (afterAbandoned, 0, 64, 48);
+    drawScene (afterAbandoned, 1, 64, 48);
+    EXPECT_EQ (firstDifference (composited (afterAbandoned), expected), "") << "after a picture never composited";
+
+    for (const auto& [first, second] : { std::pair { 64, 40 }, std::pair { 40, 64 }, std::pair { 200, 64 } })
+    {
+        TraceRasteriser r;
+        drawScene (r, 0, first, first);
+        composited (r);
+        drawScene (r, 1, second, second - 7);
+        EXPECT_EQ (firstDifference (composited (r), freshScene (1, second, second - 7)), "") << first << " then " << second;
+    }
+}
+
+//==============================================================================
+TEST (TraceRasteriser, HostileInputDrawsWhatIsValidAndNoMore)
+{
+    const auto nan = std::numeric_limits<float>::quiet_NaN(), inf = std::numeric_limits<float>::infinity();
+    const auto square = Shape { rect (4.5, 4.25, 20.5, 18.75) };
+    const auto paint = [] (const juce::Path& path) {
+        TraceRasteriser r;
+        r.begin (32, 24);
+        r.addLayer (path, {}, white);
+        return composited (r);
+    };
+
+    // Sub-paths of non-finite points next to a valid one.
+    auto withBadSubPaths = pathOf (square);
+    withBadSubPaths.addTriangle (nan, 3.0f, 10.0f, nan, 7.0f, 9.0f);
+    withBadSubPaths.addTriangle (inf, 3.0f, -inf, 20.0f, 7.0f, inf);
+    EXPECT_EQ (firstCoverageError (paint (withBadSubPaths), square, 1), "") << "non-finite sub-paths";
+
+    // A non-finite vertex inside a valid outline: whatever is drawn, no streak below it.
+    juce::Path withBadVertex;
+    withBadVertex.startNewSubPath (4.5f, 4.25f);
+    withBadVertex.lineTo (20.5f, 4.25f);
+    withBadVertex.lineTo (nan, inf);
+    withBadVertex.lineTo (20.5f, 18.75f);
+    withBadVertex.lineTo (4.5f, 18.75f);
+    EXPECT_EQ (firstFailure (paint (withBadVertex), [] (int, int y, juce::PixelARGB c) {
+                   return y >= 19 && ! same (c, transparent) ? "below the outline" : "";
+               }),
+               "");
+
+    EXPECT_EQ (firstFailure (paint ({}), [] (int, int, juce::PixelARGB c) { return same (c, transparent) ? "" : "drawn"; }), "")
+        << "empty path";
+
+    // An open sub-path is closed, also where the next one starts.
+    juce::Path open;
+    open.startNewSubPath (3.2f, 2.6f);
+    open.lineTo (28.4f, 7.1f);
+    open.lineTo (9.9f, 20.3f);
+    open.startNewSubPath (22.0f, 12.0f);
+    open.lineTo (30.0f, 22.5f);
+    open.lineTo (21.0f, 23.0f);
+    const auto closedShape = Shape { { { 3.2, 2.6 }, { 28.4, 7.1 }, { 9.9, 20.3 } }, { { 22, 12 }, { 30, 22.5 }, { 21, 23 } } };
+    EXPECT_EQ (firstCoverageError (paint (open), closedShape, 1), "") << "open sub-paths";
+
+    // Six hundred turns around the middle: winding six hundred, still full, never wrapped.
+    Polygon spiral;
+    for (int k = 0; k < 6000; ++k)
+    {
+        const auto angle = juce::MathConstants<double>::twoPi * k / 10.0, radius = 6.0 + 3.0 * k / 6000.0;
+        spiral.push_back ({ 16.3 + radius * std::cos (angle), 12.2 + radius * std::sin (angle) });
+    }
+    const auto spiralPixels = paint (pathOf ({ spiral }));
+    EXPECT_EQ (firstCoverageError (spiralPixels, { spiral }, 1), "") << "spiral";
+    EXPECT_TRUE (same (spiralPixels.at (16, 12), white));
+
+    for (const auto& [w, h] : { std::pair { 0, 0 }, std::pair { 0, 5 }, std::pair { 5, 0 }, std::pair { -3, -3 } })
+    {
+        TraceRasteriser r;
+        r.begin (w, h);
+        r.addLayer (pathOf (square), {}, white, 8);
+        EXPECT_TRUE (r.getCoveredBounds().isEmpty());
+        EXPECT_TRUE (same (pixelsOf (compositeImage (r, 1, 1, sentinel)).at (0, 0), sentinel)) << w << " x " << h;
+    }
+}
+
+//==============================================================================
+TEST (TraceRasteriser, ARepeatedPictureAllocatesNothing)
+{
+    constexpr int width = 300, height = 200;
+    auto fill = zigZag (21, 0.0f, (float) width, 10.0f, (float) height - 10.0f);
+    fill.lineTo ((float) width, (float) height * 0.5f);
+    fill.lineTo (0.0f, (float) height * 0.5f);
+    const auto outline = strokeOutline (zigZag (22, 0.0f, (float) width, 10.0f, (float) height - 10.0f), 2.6f);
+    juce::Path ellipse;
+    ellipse.addEllipse (50.0f, 30.0f, 120.0f, 90.0f);
+    const std::vector<juce::PixelARGB> rows ((size_t) height, juce::PixelARGB (200, 100, 150, 50));
+    juce::Image image (juce::Image::ARGB, width, height, true, juce::SoftwareImageType());
+    const juce::Image::BitmapData data (image, juce::Image::BitmapData::writeOnly);
+
+    TraceRasteriser r;
+    const auto picture = [&] (bool full) {
+        r.begin (width, height);
+        r.addLayer (fill, {}, rows.data(), 1);
+        r.addLayer (full ? outline : ellipse, juce::AffineTransform::translation (0.3f, 0.6f), white, 8);
+        if (full)
+            r.addLayer (ellipse, {}, juce::PixelARGB (128, 0, 64, 128), 2);
+        r.composite (data);
+    };
+
+    picture (true);
+    const auto before = allocationsOnThisThread;
+    picture (true);
+    picture (false);
+    picture (true);
+    EXPECT_EQ (allocationsOnThisThread - before, 0u);
+}
+} // namespace
+namespace {
+TEST (TraceRasteriserProbe, A)
+{
+  for (float thick : { 1.0f, 1.5f, 2.6f })
+  for (int seed : { 7, 8, 9 })
+  {
+    constexpr int width = 64, height = 32;
+    const auto outline = strokeOutline (zigZag (seed, 4.0f, 58.0f, 6.0f, 26.0f), thick);
+    juce::Image reference (juce::Image::ARGB, width, height, true, juce::SoftwareImageType());
+    {
+        juce::Graphics g (reference);
+        g.fillAll (juce::Colours::black);
+        g.setColour (juce::Colours::white);
+        g.fillPath (outline);
+    }
+    const auto expected = pixelsOf (reference);
+    for (int across : { 1, 2, 4, 8 }) {
+        TraceRasteriser r;
+        r.begin (width, height);
+        r.addLayer (outline, {}, white, across);
+        const auto own = composited (r);
+        double sum = 0.0, sumAbs = 0, n = 0, total = 0, maxd = 0;
+        for (int y = 0; y < height; ++y)
+            for (int x = 0; x < width; ++x)
+            {
+                auto d = own.at (x, y).getAlpha() - expected.at (x, y).getRed();
+                if (own.at (x, y).getAlpha() || expected.at (x, y).getRed()) { ++n; sum += d; sumAbs += std::abs (d); total += expected.at (x, y).getRed(); maxd = std::max(maxd, (double) std::abs(d)); }
+            }
+        printf ("thick %.1f seed %d across %d: touched %d mean %.2f meanAbs %.2f rel %.3f max %.0f\n", thick, seed, across, (int) n, sum / n, sumAbs / n, sum / total, maxd);
+    }
+  }
+}
+}
