@@ -182,41 +182,45 @@ void KavrinWaveformDisplay::fillUnder (const juce::Path& trace, int numPoints, j
     traces.fill (fillPath, juce::ColourGradient (colour, plotLeft, 0.0f, juce::Colour (0x00000000), plotLeft, h, false));
 }
 
-// The background is a vertical gradient of opaque colours, so every row of it is one colour.
-// On a device of one pixel per unit the rows are filled with the colours that the gradient
-// fill itself gives them (taken once per height from a one-pixel-wide image); elsewhere the
-// gradient is filled as such.
+// The background is the same opaque gradient in every paint. Where the component lies on whole
+// device pixels of the framework's software renderer, the framework fills it once into a kept
+// picture of those pixels, which later paints copy; anywhere else it is filled as such.
 void KavrinWaveformDisplay::fillBackground (juce::Graphics& g)
 {
     const auto h = (float) getHeight();
     const juce::ColourGradient gradient (juce::Colour (0xff101216), 0.0f, 0.0f, juce::Colour (0xff0a0a0b), 0.0f, h,
                                          false);
 
-    if (! juce::exactlyEqual (g.getInternalContext().getPhysicalPixelScaleFactor(), 1.0f))
+    const auto transform = TraceRenderer::deviceTransformOf (g);
+    const auto device = transform.has_value() ? getLocalBounds().toFloat().transformedBy (*transform)
+                                              : juce::Rectangle<float>();
+    const auto pixels = device.getSmallestIntegerContainer();
+    const auto aligned = transform.has_value() && ! transform->isSingularity() && juce::exactlyEqual (transform->mat01, 0.0f)
+                      && juce::exactlyEqual (transform->mat10, 0.0f) && ! pixels.isEmpty()
+                      && device.toNearestInt().toFloat() == device;
+
+    if (! aligned)
     {
         g.setGradientFill (gradient);
         g.fillRect (getLocalBounds());
         return;
     }
 
-    if (backgroundRows.size() != getHeight())
+    if (background.isNull() || backgroundTransform != *transform || background.getBounds() != pixels.withZeroOrigin())
     {
-        juce::Image column (juce::Image::ARGB, 1, getHeight(), false, juce::SoftwareImageType());
-        {
-            juce::Graphics cg (column);
-            cg.setGradientFill (gradient);
-            cg.fillRect (column.getBounds());
-        }
-        backgroundRows.clearQuick();
-        for (int y = 0; y < getHeight(); ++y)
-            backgroundRows.add (column.getPixelAt (0, y));
+        background = juce::Image (juce::Image::RGB, pixels.getWidth(), pixels.getHeight(), true, juce::SoftwareImageType());
+        backgroundTransform = *transform;
+        juce::Graphics bg (background);
+        bg.addTransform (transform->translated ((float) -pixels.getX(), (float) -pixels.getY()));
+        bg.setGradientFill (gradient);
+        bg.fillRect (getLocalBounds());
     }
 
-    for (int y = 0; y < getHeight(); ++y)
-    {
-        g.setColour (backgroundRows.getReference (y));
-        g.fillRect (0, y, getWidth(), 1);
-    }
+    juce::Graphics::ScopedSaveState state (g);
+    g.setColour (juce::Colours::black);
+    g.setImageResamplingQuality (juce::Graphics::lowResamplingQuality);
+    g.drawImageTransformed (background, juce::AffineTransform::translation ((float) pixels.getX(), (float) pixels.getY())
+                                            .followedBy (transform->inverted()));
 }
 
 void KavrinWaveformDisplay::paint (juce::Graphics& g)

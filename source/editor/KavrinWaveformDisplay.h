@@ -39,7 +39,8 @@ private:
     TraceRendering traceRendering = TraceRendering::own;
     juce::Array<float> historyLeft, historyRight;
     juce::Array<int> drawnIndices;
-    juce::Array<juce::Colour> backgroundRows;
+    juce::Image background;
+    juce::AffineTransform backgroundTransform;
     juce::Path leftPath, rightPath, fillPath;
     TraceRenderer traces;
 

@@ -68,6 +68,7 @@ struct TraceRasteriser::Layer
     // Past the last row written a column's integral stays as it is.
     int lastRow = 0;
     float tail[stripPixels] {};   // the coverage that stays
+    bool tailIsFull = false;
 
     void addEdge (double x0, double y0, double x1, double y1, int pictureWidth);
     void sortByStrip (int numStrips);
@@ -185,11 +186,37 @@ inline void blendRow (Floats coverage, float toLevel, juce::PixelARGB c, Floats&
 }
 #endif
 
+// The eight pixels of a strip row, premultiplied, as the picture stores them.
+inline void storePixels (juce::PixelARGB* pixels, int numPixels, const Floats& red, const Floats& green,
+                         const Floats& blue, const Floats& through) noexcept
+{
+    uint32_t packed[stripPixels];
+#if defined(__GNUC__)
+    const auto toByte = [] (Floats v) { return __builtin_convertvector (v + 0.5f, Ints); };
+    auto alpha = toByte (256.0f * (1.0f - through));
+    alpha = alpha < 255 ? alpha : Ints {} + 255;
+    const auto limit = [&alpha] (Ints v) { return v < alpha ? v : alpha; };
+    const auto argb = (Uints) ((alpha << 24) | (limit (toByte (red)) << 16) | (limit (toByte (green)) << 8) | limit (toByte (blue)));
+    store (packed, argb);
+#else
+    for (int i = 0; i < stripPixels; ++i)
+    {
+        const auto alpha = std::min (255, (int) (256.0f * (1.0f - through.f[i]) + 0.5f));
+        packed[i] = ((uint32_t) alpha << 24) | ((uint32_t) std::min (alpha, (int) (red.f[i] + 0.5f)) << 16)
+                  | ((uint32_t) std::min (alpha, (int) (green.f[i] + 0.5f)) << 8) | (uint32_t) std::min (alpha, (int) (blue.f[i] + 0.5f));
+    }
+#endif
+    for (int i = 0; i < numPixels; ++i)
+        pixels[i].set (juce::PixelARGB (packed[i] >> 24, (packed[i] >> 16) & 0xff, (packed[i] >> 8) & 0xff, packed[i] & 0xff));
+}
+
 // Composites one strip: every layer's coverage row by row, blended in order over transparent
-// pixels.
+// pixels. Below the last row a layer writes to, its coverage stays as it is; where every layer
+// there covers all of the strip or none of it, the row is one colour, worked out once per row
+// and kept for the next strip.
 KAVRIN_WIDE_VECTORS
 void compositeStrip (TraceRasteriser::Layer* const* layers, int numLayers, int strip, int width, int firstY, int endY,
-                     const juce::Image::BitmapData& dest)
+                     const juce::Image::BitmapData& dest, uint32_t* rowMasks, juce::PixelARGB* rowFills)
 {
     const auto x = strip * stripPixels;
     const auto numPixels = std::min (stripPixels, width - x);
@@ -200,9 +227,13 @@ void compositeStrip (TraceRasteriser::Layer* const* layers, int numLayers, int s
         auto& layer = *layers[l];
         rowTop = std::min (rowTop, layer.firstRow);
         rowBottom = std::max (rowBottom, layer.endRow);
+        layer.tailIsFull = false;
         std::fill (layer.slope, layer.slope + layer.lanes, 0u);
         std::fill (layer.integral, layer.integral + layer.lanes, 0u);
     }
+
+    Lanes unity;
+    std::fill (unity.f, unity.f + stripPixels, 1.0f);
 
     // Every row written to must be swept, to leave the cells clear.
     for (int y = std::min (firstY, rowTop); y < std::max (endY, rowBottom); ++y)
@@ -216,9 +247,40 @@ void compositeStrip (TraceRasteriser::Layer* const* layers, int numLayers, int s
             continue;
         }
 
+        // One colour for the row when every layer here is past its last row, full or gone.
+        uint32_t fullLayers = 1u << 31;
+        for (int l = 0; l < numLayers && fullLayers != 0; ++l)
+        {
+            const auto& layer = *layers[l];
+            if (y < layer.firstRow || y >= layer.endRow)
+                continue;
+            fullLayers = y > layer.lastRow && layer.tailIsFull ? fullLayers | (1u << l) : 0;
+        }
+
+        if (fullLayers != 0)
+        {
+            if (rowMasks[y] != fullLayers)
+            {
+                Floats red {}, green {}, blue {}, through {};
+                std::memcpy (&through, &unity, sizeof (through));
+                Floats full {};
+                full += (float) one;
+
+                for (int l = 0; l < numLayers; ++l)
+                    if ((fullLayers & (1u << l)) != 0)
+                        blendRow (full, 255.0f / (float) one, layers[l]->perRow ? layers[l]->rowColours[(size_t) y] : layers[l]->colour,
+                                  red, green, blue, through);
+
+                storePixels (rowFills + y, 1, red, green, blue, through);
+                rowMasks[y] = fullLayers;
+            }
+
+            for (int i = 0; i < numPixels; ++i)
+                pixels[i] = rowFills[y];
+            continue;
+        }
+
         Floats red {}, green {}, blue {}, through {};
-        Lanes unity;
-        std::fill (unity.f, unity.f + stripPixels, 1.0f);
         std::memcpy (&through, &unity, sizeof (through));
 
         for (int l = 0; l < numLayers; ++l)
@@ -227,6 +289,7 @@ void compositeStrip (TraceRasteriser::Layer* const* layers, int numLayers, int s
             if (y < layer.firstRow || y >= layer.endRow)
                 continue;
 
+            const auto toLevel = 255.0f / ((float) one * (float) layer.across);
             Floats coverage;
             if (y > layer.lastRow)
             {
@@ -246,29 +309,18 @@ void compositeStrip (TraceRasteriser::Layer* const* layers, int numLayers, int s
                 if (y == layer.lastRow)
                 {
                     std::memcpy (layer.tail, &coverage, sizeof (coverage));
+                    const auto* tail = layer.tail;
                     // Nothing left to draw below: the layer ends here.
-                    if (std::all_of (layer.tail, layer.tail + stripPixels, [] (float c) { return c == 0.0f; }))
+                    if (std::all_of (tail, tail + stripPixels, [] (float c) { return c < 0.5f; }))
                         layer.endRow = y + 1;
+                    layer.tailIsFull = std::all_of (tail, tail + stripPixels, [toLevel] (float c) { return c * toLevel + 0.5f >= 255.0f; });
                 }
             }
 
-            blendRow (coverage, 255.0f / ((float) one * (float) layer.across),
-                      layer.perRow ? layer.rowColours[(size_t) y] : layer.colour, red, green, blue, through);
+            blendRow (coverage, toLevel, layer.perRow ? layer.rowColours[(size_t) y] : layer.colour, red, green, blue, through);
         }
 
-        Lanes r, g, b, t;
-        std::memcpy (&r, &red, sizeof (r));
-        std::memcpy (&g, &green, sizeof (g));
-        std::memcpy (&b, &blue, sizeof (b));
-        std::memcpy (&t, &through, sizeof (t));
-
-        for (int i = 0; i < numPixels; ++i)
-        {
-            const auto alpha = std::min (255, (int) (256.0f * (1.0f - t.f[i]) + 0.5f));
-            pixels[i].setARGB ((juce::uint8) alpha, (juce::uint8) std::min (alpha, (int) (r.f[i] + 0.5f)),
-                               (juce::uint8) std::min (alpha, (int) (g.f[i] + 0.5f)),
-                               (juce::uint8) std::min (alpha, (int) (b.f[i] + 0.5f)));
-        }
+        storePixels (pixels, numPixels, red, green, blue, through);
     }
 }
 } // namespace
@@ -460,6 +512,80 @@ void TraceRasteriser::Layer::sortByStrip (int numStrips)
     active.clear();
 }
 
+namespace
+{
+#if defined(__GNUC__)
+// A shallow edge (less than a row per cell) across one strip, eight cells at a time: the cells
+// that are the j-th of each pixel lie side by side. Each piece then covers at most two rows, and
+// its second differences are four values from its first row down.
+KAVRIN_WIDE_VECTORS
+void depositShallow (TraceRasteriser::Layer& layer, int32_t* deltas, const Edge& e, int64_t from, int64_t to,
+                     int64_t stripLeft, double yFrom)
+{
+    const auto lanes = layer.lanes, across = layer.across;
+    const auto relFrom = (int32_t) (from - stripLeft), relTo = (int32_t) (to - stripLeft);
+    const auto perUnit = (float) (e.slope / (double) one);
+    const auto start = (float) yFrom, yLow = (float) e.yLow, yHigh = (float) e.yHigh;
+    const Ints pixel { 0, 1, 2, 3, 4, 5, 6, 7 };
+
+    for (int j = 0; j < across; ++j)
+    {
+        const auto cellLeft = (pixel * across + j) * one;
+        const auto xa = cellLeft > relFrom ? cellLeft : Ints {} + relFrom;
+        const auto cellRight = cellLeft + one;
+        const auto xb = cellRight < relTo ? cellRight : Ints {} + relTo;
+        auto width = xb - xa;
+        width = width > 0 ? width : Ints {};
+
+        Ints none = width == 0;
+        if (! (none[0] == 0 || none[1] == 0 || none[2] == 0 || none[3] == 0 || none[4] == 0 || none[5] == 0 || none[6] == 0 || none[7] == 0))
+            continue;
+
+        auto ya = start + __builtin_convertvector (xa - relFrom, Floats) * perUnit;
+        auto yb = start + __builtin_convertvector (xb - relFrom, Floats) * perUnit;
+        ya = ya < yLow ? yLow : (ya > yHigh ? yHigh : ya);
+        yb = yb < yLow ? yLow : (yb > yHigh ? yHigh : yb);
+        const auto top = ya < yb ? ya : yb;
+        const auto bottom = ya < yb ? yb : ya;
+
+        const auto r0 = __builtin_convertvector (top, Ints);
+        const auto r1 = __builtin_convertvector (bottom, Ints);
+        const auto single = r0 == r1;
+        const auto w = width * e.direction;
+        const auto wf = __builtin_convertvector (w, Floats);
+        const auto rowTop = __builtin_convertvector (r0, Floats);
+
+        // One row: the piece's share of it, then the whole width. Two rows: the shares of both.
+        const auto oneRow = wf * (rowTop + 1.0f - 0.5f * (top + bottom));
+        const auto span = bottom - top;
+        const auto s = wf / (span > 1.0e-9f ? span : Floats {} + 1.0e-9f);
+        const auto t0 = rowTop + 1.0f - top, t1 = bottom - (rowTop + 1.0f);
+        const auto firstOfTwo = s * t0 * t0 * 0.5f;
+        const auto secondOfTwo = wf - s * t1 * t1 * 0.5f;
+
+        const auto round = [] (Floats v) { return __builtin_convertvector (v + (v < 0.0f ? -0.5f : 0.5f), Ints); };
+        const auto a0 = round (single ? oneRow : firstOfTwo);
+        const auto aLast = round (secondOfTwo);
+        const auto k1 = single ? w - 2 * a0 : aLast - 2 * a0;
+        const auto k2 = single ? a0 - w : w - 2 * aLast + a0;
+        const auto k3 = single ? Ints {} : aLast - w;
+
+        for (int p = 0; p < stripPixels; ++p)
+        {
+            if (width[p] == 0)
+                continue;
+
+            auto* d = deltas + (size_t) r0[p] * (size_t) lanes + (size_t) (j * stripPixels + p);
+            d[0] = (int32_t) ((uint32_t) d[0] + (uint32_t) a0[p]);
+            d[lanes] = (int32_t) ((uint32_t) d[lanes] + (uint32_t) k1[p]);
+            d[2 * lanes] = (int32_t) ((uint32_t) d[2 * lanes] + (uint32_t) k2[p]);
+            d[3 * lanes] = (int32_t) ((uint32_t) d[3 * lanes] + (uint32_t) k3[p]);
+        }
+    }
+}
+#endif
+} // namespace
+
 // Splits an edge at the cell columns it crosses within one strip. Most pieces lie within one
 // row: those are written here directly, the rest by addPiece.
 void TraceRasteriser::Layer::depositStrip (const Edge& e, int strip, int pictureWidth)
@@ -478,7 +604,15 @@ void TraceRasteriser::Layer::depositStrip (const Edge& e, int strip, int picture
     const auto lastFastRow = (double) (rows - 3);
     const auto low = std::min (yFrom, yTo), high = std::max (yFrom, yTo);
     if (high >= 0.0 && low < (double) rows)
-        touch ((int) std::max (low, 0.0), (int) std::min (high, (double) rows) + 3);
+        touch ((int) std::max (low, 0.0), (int) std::min (high, (double) rows) + 4);
+
+#if defined(__GNUC__)
+    if (std::abs (e.slope) < 1.0 && low >= 0.0 && high < (double) (rows - 4))
+    {
+        depositShallow (*this, deltas.data(), e, from, to, stripLeft, yFrom);
+        return;
+    }
+#endif
 
     const auto acrossMask = across - 1;
     const auto pixelShift = across == 1 ? 0 : across == 2 ? 1 : across == 4 ? 2 : 3;
@@ -631,6 +765,9 @@ void TraceRasteriser::composite (const juce::Image::BitmapData& dest)
         return;
     }
 
+    rowMasks.assign ((size_t) height, 0u);
+    rowColours.resize ((size_t) height);
+
     for (int strip = bounds.getX() / stripPixels; strip <= (bounds.getRight() - 1) / stripPixels; ++strip)
     {
         for (auto* layer : used)
@@ -659,7 +796,8 @@ void TraceRasteriser::composite (const juce::Image::BitmapData& dest)
             }
         }
 
-        compositeStrip (used.data(), (int) used.size(), strip, width, bounds.getY(), bounds.getBottom(), dest);
+        compositeStrip (used.data(), (int) used.size(), strip, width, bounds.getY(), bounds.getBottom(), dest,
+                        rowMasks.data(), rowColours.data());
     }
 
     numLayers = 0;

@@ -74,6 +74,8 @@ private:
     int width = 0, height = 0, numStrips = 0;
     std::vector<std::unique_ptr<Layer>> layers;
     std::vector<Layer*> used;
+    std::vector<uint32_t> rowMasks;
+    std::vector<juce::PixelARGB> rowColours;
     int numLayers = 0;
 
     JUCE_DECLARE_NON_COPYABLE (TraceRasteriser)

@@ -153,7 +153,7 @@ void TraceRenderer::stroke (const juce::Path& path, float thickness, juce::Colou
 
     if (own)
     {
-        rasteriser.addLayer (strokeOutline, toPicture, colour.getPixelARGB(), strokeCellsAcross (path, deviceTransform.getScaleFactor(), shape, thickness));
+        rasteriser.addLayer (strokeOutline, toPicture, colour.getPixelARGB(), strokeCellsAcross (path, std::sqrt (std::abs (deviceTransform.getDeterminant())), shape, thickness));
         return;
     }
 

@@ -53,6 +53,7 @@ TEST (Scratch, Compare)
             auto t0 = std::chrono::steady_clock::now();
             for (int rep = 0; rep < reps; ++rep) own = paintAt (d, s, reps > 1);
             auto t1 = std::chrono::steady_clock::now();
+            if (reps > 1 && juce::SystemStats::getEnvironmentVariable ("SCRATCH_OWNONLY", "0") == "1") { std::cout << "mode " << mode << " win " << window << " s " << s << " own ms " << std::chrono::duration<double, std::milli> (t1 - t0).count() / reps << std::endl; continue; }
             if (reps > 1) {
                 d.setTraceRendering (KavrinWaveformDisplay::TraceRendering::framework);
                 paintAt (d, s, true);
