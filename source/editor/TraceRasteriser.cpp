@@ -25,8 +25,8 @@ constexpr int64_t oneWide = one;
 constexpr int stripPixels = TraceRasteriser::stripWidth;
 constexpr int maxLanes = stripPixels * TraceRasteriser::maxAcross;
 
-// Far outside any picture but well inside the fixed-point range.
-constexpr double coordinateLimit = 1.0e9;
+// Far outside any picture, and small enough that 256 times it is a whole number in range.
+constexpr double rowCoordinateLimit = 1.0e15;
 
 // Straight pieces per curve; the traces have no curves.
 constexpr int curvePieces = 16;
@@ -70,6 +70,7 @@ struct TraceRasteriser::Layer
     float tail[stripPixels] {};   // the coverage that stays
     bool tailIsFull = false;
 
+    void addClippedEdge (double x0, double y0, double x1, double y1, int pictureWidth);
     void addEdge (double x0, double y0, double x1, double y1, int pictureWidth);
     void sortByStrip (int numStrips);
     void depositStrip (const Edge& e, int strip, int pictureWidth);
@@ -81,6 +82,26 @@ struct TraceRasteriser::Layer
     }
 
     void addPiece (int32_t* column, int stride, double top, double bottom, int32_t w);
+
+    // A figure is filled row by row instead, the way the framework's renderer does it: each edge
+    // becomes points along every row it crosses, each with the part of the row it spans; a
+    // pixel's cells add up the points to their left, and the coverage is taken per cell.
+    struct RowEdge
+    {
+        double startX, multiplier;
+        int64_t y1, y2, startY, stepSize;
+        int32_t direction;
+    };
+
+    bool byRows = false;
+    std::vector<RowEdge> rowEdges;
+    std::vector<int> rowOrder, rowStart, rowActive;
+    std::vector<int32_t> rowCells;
+    std::vector<uint8_t> levels;   // [row][pixel], 0 to 255, for the rows levelTop .. levelBottom
+    int levelTop = 0, levelBottom = 0;
+
+    void addRowEdge (float x1, float y1, float x2, float y2, int pictureWidth, int pictureHeight);
+    void renderRows (int pictureWidth, int pictureHeight);
 };
 
 namespace
@@ -248,13 +269,13 @@ void compositeStrip (TraceRasteriser::Layer* const* layers, int numLayers, int s
         }
 
         // One colour for the row when every layer here is past its last row, full or gone.
-        uint32_t fullLayers = 1u << 31;
+        uint32_t fullLayers = numLayers < 31 ? 1u << 31 : 0u;
         for (int l = 0; l < numLayers && fullLayers != 0; ++l)
         {
             const auto& layer = *layers[l];
             if (y < layer.firstRow || y >= layer.endRow)
                 continue;
-            fullLayers = y > layer.lastRow && layer.tailIsFull ? fullLayers | (1u << l) : 0;
+            fullLayers = ! layer.byRows && y > layer.lastRow && layer.tailIsFull ? fullLayers | (1u << l) : 0;
         }
 
         if (fullLayers != 0)
@@ -289,9 +310,18 @@ void compositeStrip (TraceRasteriser::Layer* const* layers, int numLayers, int s
             if (y < layer.firstRow || y >= layer.endRow)
                 continue;
 
-            const auto toLevel = 255.0f / ((float) one * (float) layer.across);
+            auto toLevel = 255.0f / ((float) one * (float) layer.across);
             Floats coverage;
-            if (y > layer.lastRow)
+            if (layer.byRows)
+            {
+                Lanes fromLevels {};
+                const auto* row = layer.levels.data() + (size_t) y * (size_t) width + (size_t) x;
+                for (int i = 0; i < numPixels; ++i)
+                    fromLevels.f[i] = (float) row[i];
+                std::memcpy (&coverage, &fromLevels, sizeof (coverage));
+                toLevel = 1.0f;
+            }
+            else if (y > layer.lastRow)
             {
                 std::memcpy (&coverage, layer.tail, sizeof (coverage));
             }
@@ -356,6 +386,8 @@ TraceRasteriser::Layer& TraceRasteriser::nextLayer (int cellsAcross)
 
 
     layer.edges.clear();
+    layer.rowEdges.clear();
+    layer.byRows = false;
     layer.left = layer.top = std::numeric_limits<float>::max();
     layer.right = layer.bottom = std::numeric_limits<float>::lowest();
     return layer;
@@ -379,23 +411,50 @@ void TraceRasteriser::addLayer (const juce::Path& path, const juce::AffineTransf
     addPath (layer, path, transform);
 }
 
+void TraceRasteriser::addFigureLayer (const juce::Path& path, const juce::AffineTransform& transform,
+                                      juce::PixelARGB colour)
+{
+    auto& layer = nextLayer (figureCellsAcross);
+    layer.byRows = true;
+    layer.perRow = false;
+    layer.colour = colour;
+    addPath (layer, path, transform);
+}
+
 void TraceRasteriser::addPath (Layer& layer, const juce::Path& path, const juce::AffineTransform& transform)
 {
     if (width == 0 || height == 0)
         return;
 
-    const auto toCells = transform.scaled ((float) layer.across, 1.0f);
+    // Column edges are kept in cells; row edges in pixels, their points go to cells as they land.
+    const auto toCells = layer.byRows ? transform : transform.scaled ((float) layer.across, 1.0f);
     juce::Point<float> start, current;
-    bool open = false;
+    bool open = false, started = false;
 
     const auto mapped = [&toCells] (float x, float y) { return juce::Point<float> (x, y).transformedBy (toCells); };
+    const auto addEdge = [&] (juce::Point<float> a, juce::Point<float> b) {
+        if (layer.byRows)
+            layer.addRowEdge (a.x, a.y, b.x, b.y, width, height);
+        else
+            layer.addClippedEdge (a.x, a.y, b.x, b.y, width);
+    };
+    // A point that is not a number is left out; the outline goes on from the one before it and
+    // stays closed.
     const auto lineTo = [&] (juce::Point<float> p) {
-        layer.addEdge (current.x, current.y, p.x, p.y, width);
+        if (! (std::isfinite (p.x) && std::isfinite (p.y)))
+            return;
+        if (! started)
+        {
+            start = current = p;
+            started = true;
+            return;
+        }
+        addEdge (current, p);
         current = p;
     };
     const auto close = [&] {
-        if (open && current != start)
-            layer.addEdge (current.x, current.y, start.x, start.y, width);
+        if (open && started && current != start)
+            addEdge (current, start);
         current = start;
         open = false;
     };
@@ -407,8 +466,9 @@ void TraceRasteriser::addPath (Layer& layer, const juce::Path& path, const juce:
         {
             case Type::startNewSubPath:
                 close();
-                start = current = mapped (it.x1, it.y1);
+                started = false;
                 open = true;
+                lineTo (mapped (it.x1, it.y1));
                 break;
 
             case Type::lineTo:
@@ -447,19 +507,65 @@ void TraceRasteriser::addPath (Layer& layer, const juce::Path& path, const juce:
     close();
 }
 
+// Only what lies over the picture's columns counts, and above or below it only how far across an
+// edge goes: an edge is cut where it leaves the columns, and its parts far above or below are
+// laid flat just outside the picture. The slope over the picture is kept, and the numbers stay
+// small. Where nothing is cut, the end points are passed on as they are, so that neighbours
+// still meet exactly.
+void TraceRasteriser::Layer::addClippedEdge (double x0, double y0, double x1, double y1, int pictureWidth)
+{
+    const auto xMin = -1.0, xMax = (double) pictureWidth * across + 1.0;
+    const auto yMin = -2.0, yMax = (double) rows + 2.0;
+
+    if ((x0 < xMin && x1 < xMin) || (x0 > xMax && x1 > xMax))
+        return;
+
+    double t0 = 0.0, t1 = 1.0;
+    if (x0 < xMin || x0 > xMax || x1 < xMin || x1 > xMax)
+    {
+        const auto ta = (xMin - x0) / (x1 - x0), tb = (xMax - x0) / (x1 - x0);
+        t0 = std::max (0.0, std::min (ta, tb));
+        t1 = std::min (1.0, std::max (ta, tb));
+        if (t0 >= t1)
+            return;
+    }
+
+    const auto at = [&] (double t, double& x, double& y) {
+        if (t <= 0.0) { x = x0; y = y0; }
+        else if (t >= 1.0) { x = x1; y = y1; }
+        else { x = x0 + (x1 - x0) * t; y = y0 + (y1 - y0) * t; }
+    };
+
+    // Where the edge crosses the levels just above and below the picture.
+    double cuts[4] = { t0, 0.0, 0.0, t1 };
+    int numCuts = 1;
+    for (const auto level : { yMin, yMax })
+    {
+        if ((y0 - level) * (y1 - level) < 0.0)
+        {
+            const auto t = (level - y0) / (y1 - y0);
+            if (t > t0 && t < t1)
+                cuts[numCuts++] = t;
+        }
+    }
+    cuts[numCuts++] = t1;
+    if (numCuts == 4 && cuts[1] > cuts[2])
+        std::swap (cuts[1], cuts[2]);
+
+    for (int i = 0; i + 1 < numCuts; ++i)
+    {
+        double ax, ay, bx, by;
+        at (cuts[i], ax, ay);
+        at (cuts[i + 1], bx, by);
+        addEdge (ax, std::clamp (ay, yMin, yMax), bx, std::clamp (by, yMin, yMax), pictureWidth);
+    }
+}
+
 // The x coordinates are rounded to fixed point before anything else, so the two edges that meet
 // at a corner agree on it to the last bit, and the widths of a closed outline's pieces in any
 // column sum to exactly zero.
 void TraceRasteriser::Layer::addEdge (double x0, double y0, double x1, double y1, int pictureWidth)
 {
-    if (! (std::isfinite (x0) && std::isfinite (y0) && std::isfinite (x1) && std::isfinite (y1)))
-        return;
-
-    x0 = std::clamp (x0, -coordinateLimit, coordinateLimit);
-    x1 = std::clamp (x1, -coordinateLimit, coordinateLimit);
-    y0 = std::clamp (y0, -coordinateLimit, coordinateLimit);
-    y1 = std::clamp (y1, -coordinateLimit, coordinateLimit);
-
     auto fx0 = (int64_t) (x0 * (double) one);
     auto fx1 = (int64_t) (x1 * (double) one);
     if (fx0 == fx1)
@@ -746,6 +852,151 @@ void TraceRasteriser::Layer::addPiece (int32_t* column, int stride, double piece
     touch (r0, r1 + 3);
 }
 
+// The framework's own arithmetic: y to 1/256 of a row, a point per part of a row no more than
+// about a pixel wide, its x where the edge is halfway down that part.
+void TraceRasteriser::Layer::addRowEdge (float x1, float y1, float x2, float y2, int pictureWidth, int pictureHeight)
+{
+    if (! (std::isfinite (x1) && std::isfinite (y1) && std::isfinite (x2) && std::isfinite (y2)))
+        return;
+
+    const auto limit = (float) rowCoordinateLimit;
+    x1 = std::clamp (x1, -limit, limit);
+    x2 = std::clamp (x2, -limit, limit);
+    y1 = std::clamp (y1, -limit, limit);
+    y2 = std::clamp (y2, -limit, limit);
+
+    const auto scaled = [] (float y) { return (int64_t) (y * 256.0f + (y >= 0 ? 0.5f : -0.5f)); };
+    auto yTop = scaled (y1), yBottom = scaled (y2);
+    if (yTop == yBottom)
+        return;
+
+    RowEdge e;
+    e.startY = yTop;
+    e.direction = -1;
+    if (yTop > yBottom)
+    {
+        std::swap (yTop, yBottom);
+        e.direction = 1;
+    }
+
+    e.y1 = std::max<int64_t> (yTop, 0);
+    e.y2 = std::min<int64_t> (yBottom, (int64_t) pictureHeight * 256);
+    if (e.y1 >= e.y2)
+        return;
+
+    e.startX = 256.0f * x1;
+    e.multiplier = (x2 - x1) / (y2 - y1);
+    e.stepSize = juce::jlimit (1, 256, 256 / (1 + (int) std::abs (e.multiplier)));
+    rowEdges.push_back (e);
+
+    left = std::max (0.0f, std::min ({ left, x1, x2 }));
+    right = std::min ((float) pictureWidth, std::max ({ right, x1 + 1.0f, x2 + 1.0f }));
+    right = std::max (right, left);
+    top = std::min (top, (float) e.y1 / 256.0f);
+    bottom = std::max (bottom, (float) e.y2 / 256.0f);
+}
+
+void TraceRasteriser::Layer::renderRows (int pictureWidth, int pictureHeight)
+{
+    levelTop = levelBottom = 0;
+    if (rowEdges.empty())
+        return;
+
+    if (levels.size() < (size_t) pictureWidth * (size_t) pictureHeight)
+        levels.resize ((size_t) pictureWidth * (size_t) pictureHeight);
+    const auto numCells = pictureWidth * across;
+    rowCells.assign ((size_t) numCells + 2, 0);
+
+    // Counting sort by first row.
+    rowStart.assign ((size_t) pictureHeight + 1, 0);
+    for (const auto& e : rowEdges)
+        ++rowStart[(size_t) (e.y1 >> 8) + 1];
+    for (size_t r = 1; r < rowStart.size(); ++r)
+        rowStart[r] += rowStart[r - 1];
+    rowOrder.resize (rowEdges.size());
+    rowActive.assign (rowStart.begin(), rowStart.end() - 1);
+    for (int i = 0; i < (int) rowEdges.size(); ++i)
+        rowOrder[(size_t) rowActive[(size_t) (rowEdges[(size_t) i].y1 >> 8)]++] = i;
+    rowActive.clear();
+
+    levelTop = (int) (rowEdges[(size_t) rowOrder.front()].y1 >> 8);
+    const auto firstPixel = std::clamp ((int) left, 0, pictureWidth);
+    const auto endPixel = std::clamp ((int) std::ceil (right) + 1, firstPixel, pictureWidth);
+    const auto rightLimit = (int64_t) pictureWidth * 256 - 1;
+    const auto fullRow = (int32_t) 255 << 8;
+
+    for (int r = levelTop; r < pictureHeight; ++r)
+    {
+        for (auto i = rowStart[(size_t) r]; i < rowStart[(size_t) r + 1]; ++i)
+            rowActive.push_back (rowOrder[(size_t) i]);
+
+        if (rowActive.empty())
+        {
+            if (rowStart[(size_t) r + 1] == (int) rowEdges.size())
+                break;
+            std::fill (levels.begin() + (std::ptrdiff_t) r * pictureWidth, levels.begin() + (std::ptrdiff_t) (r + 1) * pictureWidth, 0);
+            levelBottom = r + 1;
+            continue;
+        }
+
+        const auto rowEnd = (int64_t) (r + 1) * 256;
+        for (size_t i = 0; i < rowActive.size();)
+        {
+            auto& e = rowEdges[(size_t) rowActive[i]];
+            while (e.y1 < e.y2 && e.y1 < rowEnd)
+            {
+                const auto step = std::min ({ e.stepSize, e.y2 - e.y1, 256 - (e.y1 & 255) });
+                const auto x = (int64_t) (e.startX + e.multiplier * (double) ((e.y1 + (step >> 1)) - e.startY));
+                const auto cellX = std::clamp (x, (int64_t) 0, rightLimit) * across;
+                const auto cell = (size_t) (cellX >> 8);
+                const auto fraction = (int32_t) (cellX & 255);
+                const auto weight = e.direction * (int32_t) step;
+                rowCells[cell] += weight * (256 - fraction);
+                rowCells[cell + 1] += weight * fraction;
+                e.y1 += step;
+            }
+
+            if (e.y1 >= e.y2)
+            {
+                rowActive[i] = rowActive.back();
+                rowActive.pop_back();
+            }
+            else
+            {
+                ++i;
+            }
+        }
+
+        // Each cell's level is the winding of the points to its left, spread over the cell,
+        // limited as the framework limits it; a pixel's level is the mean of its cells'.
+        auto* out = levels.data() + (size_t) r * (size_t) pictureWidth;
+        std::fill (out, out + firstPixel, 0);
+        std::fill (out + endPixel, out + pictureWidth, 0);
+        int32_t running = 0;
+        for (int c = 0; c < firstPixel * across; ++c)
+        {
+            running += rowCells[(size_t) c];
+            rowCells[(size_t) c] = 0;
+        }
+        for (int p = firstPixel; p < endPixel; ++p)
+        {
+            int32_t sum = 0;
+            for (int j = 0; j < across; ++j)
+            {
+                auto& cell = rowCells[(size_t) (p * across + j)];
+                running += cell;
+                cell = 0;
+                sum += std::min (std::abs (running), fullRow);
+            }
+            out[p] = (uint8_t) ((sum / across + 128) >> 8);
+        }
+        for (int c = endPixel * across; c < numCells + 2; ++c)
+            rowCells[(size_t) c] = 0;
+
+        levelBottom = r + 1;
+    }
+}
+
 void TraceRasteriser::composite (const juce::Image::BitmapData& dest)
 {
     jassert (dest.pixelFormat == juce::Image::ARGB && dest.width >= width && dest.height >= height);
@@ -754,6 +1005,8 @@ void TraceRasteriser::composite (const juce::Image::BitmapData& dest)
     for (int l = 0; l < numLayers; ++l)
     {
         auto& layer = *layers[(size_t) l];
+        if (layer.byRows)
+            layer.renderRows (width, height);
         layer.sortByStrip (numStrips);
         used.push_back (&layer);
     }
@@ -766,12 +1019,20 @@ void TraceRasteriser::composite (const juce::Image::BitmapData& dest)
     }
 
     rowMasks.assign ((size_t) height, 0u);
-    rowColours.resize ((size_t) height);
+    rowFills.resize ((size_t) height);
 
     for (int strip = bounds.getX() / stripPixels; strip <= (bounds.getRight() - 1) / stripPixels; ++strip)
     {
         for (auto* layer : used)
         {
+            if (layer->byRows)
+            {
+                layer->firstRow = layer->levelTop;
+                layer->lastRow = layer->levelBottom - 1;
+                layer->endRow = layer->levelBottom;
+                continue;
+            }
+
             layer->firstRow = layer->rows;
             layer->lastRow = -1;
             layer->endRow = 0;
@@ -797,7 +1058,7 @@ void TraceRasteriser::composite (const juce::Image::BitmapData& dest)
         }
 
         compositeStrip (used.data(), (int) used.size(), strip, width, bounds.getY(), bounds.getBottom(), dest,
-                        rowMasks.data(), rowColours.data());
+                        rowMasks.data(), rowFills.data());
     }
 
     numLayers = 0;

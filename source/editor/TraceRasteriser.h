@@ -36,6 +36,9 @@ public:
     /** Most cells across one pixel (1, 2, 4 or 8; others round down to one of these). */
     static constexpr int maxAcross = 8;
 
+    /** Cells across a pixel for a figure. */
+    static constexpr int figureCellsAcross = 4;
+
     /** Pixels per strip. */
     static constexpr int stripWidth = 8;
 
@@ -53,6 +56,11 @@ public:
     /** As above with one colour per picture row (height entries, copied). */
     void addLayer (const juce::Path& path, const juce::AffineTransform& transform,
                    const juce::PixelARGB* rowColours, int cellsAcross = 1);
+
+    /** Adds a layer of a path that crosses itself in every direction, such as a stroke that may
+        go anywhere: filled row by row with the framework's own arithmetic for where an edge
+        crosses a row, its coverage taken in four cells across each pixel. */
+    void addFigureLayer (const juce::Path& path, const juce::AffineTransform& transform, juce::PixelARGB colour);
 
     /** Composites the layers over transparent pixels into dest, which must be ARGB and at least
         width x height: every pixel within getCoveredBounds() is written, those that no layer
@@ -74,8 +82,8 @@ private:
     int width = 0, height = 0, numStrips = 0;
     std::vector<std::unique_ptr<Layer>> layers;
     std::vector<Layer*> used;
-    std::vector<uint32_t> rowMasks;
-    std::vector<juce::PixelARGB> rowColours;
+    std::vector<uint32_t> rowMasks;          // per row: the layers whose one colour is kept
+    std::vector<juce::PixelARGB> rowFills;   // and that colour
     int numLayers = 0;
 
     JUCE_DECLARE_NON_COPYABLE (TraceRasteriser)

@@ -22,17 +22,11 @@ bool isScaleAndTranslation (const juce::AffineTransform& t)
         && std::isfinite (t.mat12);
 }
 
-// A stroke outline overlaps itself where its segments meet, so its coverage is worked out in
-// cells narrower than the pixel where that matters. A figure crosses itself everywhere; a trace
-// only where it turns sharply, and a zig-zag needs cells narrower than its segments are apart.
-int strokeCellsAcross (const juce::Path& path, float scale, TraceRenderer::Shape shape, float thickness)
+// A trace's stroke outline overlaps itself where the trace turns sharply, so its coverage is
+// worked out there in cells narrower than the pixel: narrower than the zig-zag's segments are
+// apart.
+int strokeCellsAcross (const juce::Path& path, float scale)
 {
-    if (shape == TraceRenderer::Shape::figure)
-    {
-        const auto env = juce::SystemStats::getEnvironmentVariable ("KAVRIN_FIGURE", "4,4");
-        return thickness < 2.0f ? env.upToFirstOccurrenceOf (",", false, false).getIntValue() : env.fromFirstOccurrenceOf (",", false, false).getIntValue();
-    }
-
     double across = 0.0, down = 0.0;
     int segments = 0;
     juce::Point<float> previous;
@@ -153,7 +147,15 @@ void TraceRenderer::stroke (const juce::Path& path, float thickness, juce::Colou
 
     if (own)
     {
-        rasteriser.addLayer (strokeOutline, toPicture, colour.getPixelARGB(), strokeCellsAcross (path, std::sqrt (std::abs (deviceTransform.getDeterminant())), shape, thickness));
+        // A thin figure stroke shows every gap between its crossings, which the framework resolves
+        // in its own way; a wide one is solid where it crosses itself.
+        if (shape == Shape::figure && thickness < 2.0f)
+            rasteriser.addFigureLayer (strokeOutline, toPicture, colour.getPixelARGB());
+        else if (shape == Shape::figure)
+            rasteriser.addLayer (strokeOutline, toPicture, colour.getPixelARGB(), 1);
+        else
+            rasteriser.addLayer (strokeOutline, toPicture, colour.getPixelARGB(),
+                                 strokeCellsAcross (path, std::sqrt (std::abs (deviceTransform.getDeterminant()))));
         return;
     }
 

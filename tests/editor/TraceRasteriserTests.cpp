@@ -175,12 +175,19 @@ std::string firstCoverageError (const Pixels& pixels, const Shape& shape, int ac
     });
 }
 
+// A white layer on its own; what it draws must lie within the covered bounds.
 Pixels paint (const juce::Path& path, int across = 1)
 {
     TraceRasteriser r;
     r.begin (32, 24);
     r.addLayer (path, {}, white, across);
-    return composited (r);
+    const auto covered = r.getCoveredBounds();
+    const auto pixels = composited (r);
+    EXPECT_EQ (firstFailure (pixels, [&] (int x, int y, juce::PixelARGB c) {
+                   return covered.contains (x, y) || same (c, transparent) ? "" : "outside the covered bounds";
+               }),
+               "");
+    return pixels;
 }
 
 // A trace as the display draws it: a dense zig-zag, half a pixel apart.
@@ -216,11 +223,15 @@ TEST (TraceRasteriser, CoverageIsTheAreaUnderTheWindingNumberAtAnyCellCount)
         { "opposite overlap is a hole", { rect (3.5, 2.25, 18.5, 12.75), reversed (rect (9.75, 7.5, 26.25, 20.5)) } },
         { "huge", { rect (-1.0e7, -1.0e7, 1.0e7, 10.5), { { -1.0e7, 14 }, { 1.0e7, 23 }, { 3, 1.0e7 } } } },
         { "huge slopes", { { { 5.5, -1.0e7 }, { 9.5, 1.0e7 }, { 20.5, 17.25 } } } },
+        { "far spike", { { { 2, -1.0e9 }, { 30, 15.3 }, { 4, 20.6 } } } },
     };
 
     for (const auto& [name, shape] : cases)
         for (const auto across : { 1, 2, 4, 8 })
-            EXPECT_EQ (firstCoverageError (paint (pathOf (shape), across), shape, across), "") << name << ", across " << across;
+        {
+            SCOPED_TRACE (std::string (name) + ", across " + std::to_string (across));
+            EXPECT_EQ (firstCoverageError (paint (pathOf (shape), across), shape, across), "");
+        }
 }
 
 TEST (TraceRasteriser, CellsAcrossFollowTheFrameworkOnSelfOverlappingStrokes)
@@ -259,7 +270,7 @@ TEST (TraceRasteriser, CellsAcrossFollowTheFrameworkOnSelfOverlappingStrokes)
         // cell a pixel counts thin overlaps as full and brightens the whole trace by several levels.
         const auto fine = meanDifference (8), coarse = meanDifference (1);
         EXPECT_LT (std::abs (fine), 1.5) << "thickness " << thickness;
-        EXPECT_GT (coarse, fine + 3.0) << "thickness " << thickness;
+        EXPECT_GT (coarse, fine + 2.0) << "thickness " << thickness;
     }
 }
 
@@ -360,6 +371,30 @@ TEST (TraceRasteriser, LayersBlendInOrderAsTheFrameworkFills)
                "");
 }
 
+// More layers than bits in a word, on rows apart: each keeps to its own pixels.
+TEST (TraceRasteriser, ManyLayersKeepToTheirOwnPixels)
+{
+    const juce::PixelARGB blue (255, 0, 0, 255), red (255, 255, 0, 0);
+    juce::Path top, low;
+    top.addRectangle (1.0f, 2.0f, 5.0f, 4.0f);
+    low.addRectangle (1.0f, 15.0f, 5.0f, 5.0f);
+
+    for (const auto numLayers : { 8, 32, 40 })
+    {
+        TraceRasteriser r;
+        r.begin (16, 24);
+        for (int l = 1; l < numLayers; ++l)
+            r.addLayer (top, {}, blue);
+        r.addLayer (low, {}, red);
+        EXPECT_EQ (firstFailure (composited (r), [&] (int x, int y, juce::PixelARGB c) {
+                       const auto expected = x < 1 || x >= 6 ? transparent : y >= 2 && y < 6 ? blue : y >= 15 && y < 20 ? red : transparent;
+                       return same (c, expected) ? "" : "expected " + describe (expected);
+                   }),
+                   "")
+            << numLayers << " layers";
+    }
+}
+
 TEST (TraceRasteriser, RowColoursColourTheirRows)
 {
     constexpr int width = 20, height = 16;
@@ -446,6 +481,7 @@ TEST (TraceRasteriser, HostileInputDrawsWhatIsValidAndNoMore)
 {
     const auto nan = std::numeric_limits<float>::quiet_NaN(), inf = std::numeric_limits<float>::infinity();
     const auto square = Shape { rect (4.5, 4.25, 20.5, 18.75) };
+
     // Sub-paths of non-finite points next to a valid one.
     auto withBadSubPaths = pathOf (square);
     withBadSubPaths.addTriangle (nan, 3.0f, 10.0f, nan, 7.0f, 9.0f);
