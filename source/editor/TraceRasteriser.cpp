@@ -24,6 +24,7 @@ constexpr int32_t one = 1 << fractionBits;
 constexpr int64_t oneWide = one;
 constexpr int stripPixels = TraceRasteriser::stripWidth;
 constexpr int maxLanes = stripPixels * TraceRasteriser::maxAcross;
+constexpr int figureCells = TraceRasteriser::figureCellsAcross;
 
 // Far outside any picture, and small enough that 256 times it is a whole number in range.
 constexpr double rowCoordinateLimit = 1.0e15;
@@ -713,7 +714,8 @@ void TraceRasteriser::Layer::depositStrip (const Edge& e, int strip, int picture
         touch ((int) std::max (low, 0.0), (int) std::min (high, (double) rows) + 4);
 
 #if defined(__GNUC__)
-    if (std::abs (e.slope) < 1.0 && low >= 0.0 && high < (double) (rows - 4))
+    // Eight cells at a time pays where the edge crosses many of them.
+    if (std::abs (e.slope) < 1.0 && to - from >= 8 * oneWide && low >= 0.0 && high < (double) (rows - 4))
     {
         depositShallow (*this, deltas.data(), e, from, to, stripLeft, yFrom);
         return;
@@ -904,7 +906,8 @@ void TraceRasteriser::Layer::renderRows (int pictureWidth, int pictureHeight)
 
     if (levels.size() < (size_t) pictureWidth * (size_t) pictureHeight)
         levels.resize ((size_t) pictureWidth * (size_t) pictureHeight);
-    const auto numCells = pictureWidth * across;
+    jassert (across == figureCells);
+    const auto numCells = pictureWidth * figureCells;
     rowCells.assign ((size_t) numCells + 2, 0);
 
     // Counting sort by first row.
@@ -947,7 +950,7 @@ void TraceRasteriser::Layer::renderRows (int pictureWidth, int pictureHeight)
             {
                 const auto step = std::min ({ e.stepSize, e.y2 - e.y1, 256 - (e.y1 & 255) });
                 const auto x = (int64_t) (e.startX + e.multiplier * (double) ((e.y1 + (step >> 1)) - e.startY));
-                const auto cellX = std::clamp (x, (int64_t) 0, rightLimit) * across;
+                const auto cellX = std::clamp (x, (int64_t) 0, rightLimit) * figureCells;
                 const auto cell = (size_t) (cellX >> 8);
                 const auto fraction = (int32_t) (cellX & 255);
                 const auto weight = e.direction * (int32_t) step;
@@ -972,26 +975,27 @@ void TraceRasteriser::Layer::renderRows (int pictureWidth, int pictureHeight)
         auto* out = levels.data() + (size_t) r * (size_t) pictureWidth;
         std::fill (out, out + firstPixel, 0);
         std::fill (out + endPixel, out + pictureWidth, 0);
+        auto* cells = rowCells.data();
         int32_t running = 0;
-        for (int c = 0; c < firstPixel * across; ++c)
+        for (int c = 0; c < firstPixel * figureCells; ++c)
         {
-            running += rowCells[(size_t) c];
-            rowCells[(size_t) c] = 0;
+            running += cells[c];
+            cells[c] = 0;
         }
         for (int p = firstPixel; p < endPixel; ++p)
         {
-            int32_t sum = 0;
-            for (int j = 0; j < across; ++j)
+            auto* cell = cells + p * figureCells;
+            int32_t sum = 0, within = 0;
+            for (int j = 0; j < figureCells; ++j)
             {
-                auto& cell = rowCells[(size_t) (p * across + j)];
-                running += cell;
-                cell = 0;
-                sum += std::min (std::abs (running), fullRow);
+                within += cell[j];
+                cell[j] = 0;
+                sum += std::min (std::abs (running + within), fullRow);
             }
-            out[p] = (uint8_t) ((sum / across + 128) >> 8);
+            running += within;
+            out[p] = (uint8_t) ((sum / figureCells + 128) >> 8);
         }
-        for (int c = endPixel * across; c < numCells + 2; ++c)
-            rowCells[(size_t) c] = 0;
+        std::fill (cells + endPixel * figureCells, cells + numCells + 2, 0);
 
         levelBottom = r + 1;
     }

@@ -22,10 +22,10 @@ bool isScaleAndTranslation (const juce::AffineTransform& t)
         && std::isfinite (t.mat12);
 }
 
-// A trace's stroke outline overlaps itself where the trace turns sharply, so its coverage is
-// worked out there in cells narrower than the pixel: narrower than the zig-zag's segments are
-// apart.
-int strokeCellsAcross (const juce::Path& path, float scale)
+// A trace's stroke outline overlaps itself where the trace turns back on itself, and a zig-zag's
+// overlapping strokes lie side by side: there, coverage is worked out in cells narrower than the
+// zig-zag's segments are apart. A trace that only wanders (a level over time) needs none.
+int strokeCellsAcross (const juce::Path& path, float scale, float thickness)
 {
     double across = 0.0, down = 0.0;
     int segments = 0;
@@ -42,7 +42,7 @@ int strokeCellsAcross (const juce::Path& path, float scale)
         previous = p;
     }
 
-    if (segments == 0 || down <= 2.0 * across)
+    if (segments == 0 || down <= 2.0 * (double) thickness * segments)
         return 1;
 
     const auto spacing = across * (double) scale / segments;
@@ -155,7 +155,7 @@ void TraceRenderer::stroke (const juce::Path& path, float thickness, juce::Colou
             rasteriser.addLayer (strokeOutline, toPicture, colour.getPixelARGB(), 1);
         else
             rasteriser.addLayer (strokeOutline, toPicture, colour.getPixelARGB(),
-                                 strokeCellsAcross (path, std::sqrt (std::abs (deviceTransform.getDeterminant()))));
+                                 strokeCellsAcross (path, std::sqrt (std::abs (deviceTransform.getDeterminant())), thickness));
         return;
     }
 
