@@ -946,18 +946,24 @@ void TraceRasteriser::Layer::renderRows (int pictureWidth, int pictureHeight)
         for (size_t i = 0; i < rowActive.size();)
         {
             auto& e = rowEdges[(size_t) rowActive[i]];
-            while (e.y1 < e.y2 && e.y1 < rowEnd)
+            const auto yEnd = std::min (e.y2, rowEnd);
+            auto* cells = rowCells.data();
+
+            // Within one row the parts are stepSize apart, the last one cut at the row's end.
+            for (auto y = e.y1; y < yEnd;)
             {
-                const auto step = std::min ({ e.stepSize, e.y2 - e.y1, 256 - (e.y1 & 255) });
-                const auto x = (int64_t) (e.startX + e.multiplier * (double) ((e.y1 + (step >> 1)) - e.startY));
+                const auto step = std::min (e.stepSize, yEnd - y);
+                const auto x = (int64_t) (e.startX + e.multiplier * (double) ((y + (step >> 1)) - e.startY));
                 const auto cellX = std::clamp (x, (int64_t) 0, rightLimit) * figureCells;
-                const auto cell = (size_t) (cellX >> 8);
+                const auto cell = cellX >> 8;
                 const auto fraction = (int32_t) (cellX & 255);
                 const auto weight = e.direction * (int32_t) step;
-                rowCells[cell] += weight * (256 - fraction);
-                rowCells[cell + 1] += weight * fraction;
-                e.y1 += step;
+                cells[cell] += weight * (256 - fraction);
+                cells[cell + 1] += weight * fraction;
+                y += step;
             }
+
+            e.y1 = std::max (e.y1, yEnd);
 
             if (e.y1 >= e.y2)
             {

@@ -24,7 +24,8 @@ bool isScaleAndTranslation (const juce::AffineTransform& t)
 
 // A trace's stroke outline overlaps itself where the trace turns back on itself, and a zig-zag's
 // overlapping strokes lie side by side: there, coverage is worked out in cells narrower than the
-// zig-zag's segments are apart. A trace that only wanders (a level over time) needs none.
+// zig-zag's segments are apart (a third of that for a thin stroke; a wide one, drawn faint, does
+// with half again). A trace that only wanders (a level over time) needs none.
 int strokeCellsAcross (const juce::Path& path, float scale, float thickness)
 {
     double across = 0.0, down = 0.0;
@@ -42,11 +43,13 @@ int strokeCellsAcross (const juce::Path& path, float scale, float thickness)
         previous = p;
     }
 
+    // Turning back means a segment's rise is more than twice the stroke is wide, on average.
     if (segments == 0 || down <= 2.0 * (double) thickness * segments)
         return 1;
 
-    const auto spacing = across * (double) scale / segments;
-    return juce::jlimit (1, TraceRasteriser::maxAcross, juce::nextPowerOfTwo ((int) std::ceil (3.0 / std::max (spacing, 0.01))));
+    const auto spacing = std::max (across * (double) scale / segments, 0.01);   // device pixels
+    const auto cellsPerSpacing = thickness >= 2.0f ? 1.9 : 3.0;
+    return juce::jlimit (1, TraceRasteriser::maxAcross, juce::nextPowerOfTwo ((int) std::ceil (cellsPerSpacing / spacing)));
 }
 } // namespace
 
