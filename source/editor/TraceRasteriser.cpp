@@ -73,7 +73,7 @@ struct TraceRasteriser::Layer
 
     void addClippedEdge (double x0, double y0, double x1, double y1, int pictureWidth);
     void addEdge (double x0, double y0, double x1, double y1, int pictureWidth);
-    void sortByStrip (int numStrips);
+    void sortByStrip (int stripCount);
     void depositStrip (const Edge& e, int strip, int pictureWidth);
     void touch (int first, int end) noexcept
     {
@@ -97,6 +97,7 @@ struct TraceRasteriser::Layer
     bool byRows = false;
     std::vector<RowEdge> rowEdges;
     std::vector<int> rowOrder, rowStart, rowActive;
+    std::vector<RowEdge> activeRowEdges;
     std::vector<int32_t> rowCells;
     std::vector<uint8_t> levels;   // [row][pixel], 0 to 255, for the rows levelTop .. levelBottom
     int levelTop = 0, levelBottom = 0;
@@ -228,8 +229,15 @@ inline void storePixels (juce::PixelARGB* pixels, int numPixels, const Floats& r
                   | ((uint32_t) std::min (alpha, (int) (green.f[i] + 0.5f)) << 8) | (uint32_t) std::min (alpha, (int) (blue.f[i] + 0.5f));
     }
 #endif
+   #if JUCE_ANDROID
     for (int i = 0; i < numPixels; ++i)
-        pixels[i].set (juce::PixelARGB (packed[i] >> 24, (packed[i] >> 16) & 0xff, (packed[i] >> 8) & 0xff, packed[i] & 0xff));
+        pixels[i].setARGB ((juce::uint8) (packed[i] >> 24), (juce::uint8) (packed[i] >> 16), (juce::uint8) (packed[i] >> 8),
+                           (juce::uint8) packed[i]);
+   #else
+    // Elsewhere a PixelARGB is its 32-bit value with alpha in the top byte.
+    static_assert (sizeof (juce::PixelARGB) == sizeof (uint32_t));
+    std::memcpy (pixels, packed, (size_t) numPixels * sizeof (uint32_t));
+   #endif
 }
 
 // Composites one strip: every layer's coverage row by row, blended in order over transparent
@@ -604,9 +612,9 @@ void TraceRasteriser::Layer::addEdge (double x0, double y0, double x1, double y1
 }
 
 // Counting sort of the edges by the strip they start in.
-void TraceRasteriser::Layer::sortByStrip (int numStrips)
+void TraceRasteriser::Layer::sortByStrip (int stripCount)
 {
-    stripStart.assign ((size_t) numStrips + 1, 0);
+    stripStart.assign ((size_t) stripCount + 1, 0);
     for (const auto& e : edges)
         ++stripStart[(size_t) e.firstStrip + 1];
     for (size_t s = 1; s < stripStart.size(); ++s)
@@ -622,18 +630,19 @@ void TraceRasteriser::Layer::sortByStrip (int numStrips)
 namespace
 {
 #if defined(__GNUC__)
-// A shallow edge (less than a row per cell) across one strip, eight cells at a time: the cells
-// that are the j-th of each pixel lie side by side. Each piece then covers at most two rows, and
-// its second differences are four values from its first row down.
+// An edge across several cells of one strip, eight cells at a time: the cells that are the j-th
+// of each pixel lie side by side. The shares are worked out for eight pieces at once, as addPiece
+// does for one, and then added to the rows each piece touches.
 KAVRIN_WIDE_VECTORS
-void depositShallow (TraceRasteriser::Layer& layer, int32_t* deltas, const Edge& e, int64_t from, int64_t to,
-                     int64_t stripLeft, double yFrom)
+void depositRun (TraceRasteriser::Layer& layer, int32_t* deltas, const Edge& e, int64_t from, int64_t to,
+                 int64_t stripLeft, double yFrom)
 {
     const auto lanes = layer.lanes, across = layer.across;
     const auto relFrom = (int32_t) (from - stripLeft), relTo = (int32_t) (to - stripLeft);
     const auto perUnit = (float) (e.slope / (double) one);
     const auto start = (float) yFrom, yLow = (float) e.yLow, yHigh = (float) e.yHigh;
     const Ints pixel { 0, 1, 2, 3, 4, 5, 6, 7 };
+    const auto round = [] (Floats v) { return __builtin_convertvector (v + (v < 0.0f ? -0.5f : 0.5f), Ints); };
 
     for (int j = 0; j < across; ++j)
     {
@@ -657,25 +666,22 @@ void depositShallow (TraceRasteriser::Layer& layer, int32_t* deltas, const Edge&
 
         const auto r0 = __builtin_convertvector (top, Ints);
         const auto r1 = __builtin_convertvector (bottom, Ints);
-        const auto single = r0 == r1;
         const auto w = width * e.direction;
         const auto wf = __builtin_convertvector (w, Floats);
         const auto rowTop = __builtin_convertvector (r0, Floats);
+        const auto rowBottom = __builtin_convertvector (r1, Floats);
 
-        // One row: the piece's share of it, then the whole width. Two rows: the shares of both.
-        const auto oneRow = wf * (rowTop + 1.0f - 0.5f * (top + bottom));
+        // One row: the piece's share of it, then the whole width.
+        const auto oneRow = round (wf * (rowTop + 1.0f - 0.5f * (top + bottom)));
+        // More rows: the first and last rows' shares, and the even step between.
         const auto span = bottom - top;
         const auto s = wf / (span > 1.0e-9f ? span : Floats {} + 1.0e-9f);
-        const auto t0 = rowTop + 1.0f - top, t1 = bottom - (rowTop + 1.0f);
-        const auto firstOfTwo = s * t0 * t0 * 0.5f;
-        const auto secondOfTwo = wf - s * t1 * t1 * 0.5f;
-
-        const auto round = [] (Floats v) { return __builtin_convertvector (v + (v < 0.0f ? -0.5f : 0.5f), Ints); };
-        const auto a0 = round (single ? oneRow : firstOfTwo);
-        const auto aLast = round (secondOfTwo);
-        const auto k1 = single ? w - 2 * a0 : aLast - 2 * a0;
-        const auto k2 = single ? a0 - w : w - 2 * aLast + a0;
-        const auto k3 = single ? Ints {} : aLast - w;
+        const auto t0 = rowTop + 1.0f - top, t1 = bottom - rowBottom;
+        const auto a0 = round (s * t0 * t0 * 0.5f);
+        const auto aLast = w - round (s * t1 * t1 * 0.5f);
+        const auto a1 = round (s * (t0 + 0.5f));
+        const auto step = round (s);
+        const auto beforeLast = a1 + step * (r1 - r0 - 2);
 
         for (int p = 0; p < stripPixels; ++p)
         {
@@ -683,10 +689,37 @@ void depositShallow (TraceRasteriser::Layer& layer, int32_t* deltas, const Edge&
                 continue;
 
             auto* d = deltas + (size_t) r0[p] * (size_t) lanes + (size_t) (j * stripPixels + p);
-            d[0] = (int32_t) ((uint32_t) d[0] + (uint32_t) a0[p]);
-            d[lanes] = (int32_t) ((uint32_t) d[lanes] + (uint32_t) k1[p]);
-            d[2 * lanes] = (int32_t) ((uint32_t) d[2 * lanes] + (uint32_t) k2[p]);
-            d[3 * lanes] = (int32_t) ((uint32_t) d[3 * lanes] + (uint32_t) k3[p]);
+            const auto add = [d, lanes] (int row, int32_t v) { d[row * lanes] = (int32_t) ((uint32_t) d[row * lanes] + (uint32_t) v); };
+            const auto rows = r1[p] - r0[p];
+
+            if (rows == 0)
+            {
+                add (0, oneRow[p]);
+                add (1, w[p] - 2 * oneRow[p]);
+                add (2, oneRow[p] - w[p]);
+            }
+            else if (rows == 1)
+            {
+                add (0, a0[p]);
+                add (1, aLast[p] - 2 * a0[p]);
+                add (2, w[p] - 2 * aLast[p] + a0[p]);
+                add (3, aLast[p] - w[p]);
+            }
+            else
+            {
+                add (0, a0[p]);
+                add (1, a1[p] - 2 * a0[p]);
+                auto previous = a1[p] - a0[p];
+                if (rows >= 3)
+                {
+                    add (2, step[p] - previous);
+                    previous = step[p];
+                }
+                add (rows, aLast[p] - beforeLast[p] - previous);
+                previous = aLast[p] - beforeLast[p];
+                add (rows + 1, w[p] - aLast[p] - previous);
+                add (rows + 2, aLast[p] - w[p]);
+            }
         }
     }
 }
@@ -714,10 +747,10 @@ void TraceRasteriser::Layer::depositStrip (const Edge& e, int strip, int picture
         touch ((int) std::max (low, 0.0), (int) std::min (high, (double) rows) + 4);
 
 #if defined(__GNUC__)
-    // Eight cells at a time pays where the edge crosses many of them.
-    if (std::abs (e.slope) < 1.0 && to - from >= 8 * oneWide && low >= 0.0 && high < (double) (rows - 4))
+    // Eight cells at a time pays where the edge crosses several of them.
+    if (to - from >= 4 * oneWide && low >= 0.0 && high < (double) (rows - 4))
     {
-        depositShallow (*this, deltas.data(), e, from, to, stripLeft, yFrom);
+        depositRun (*this, deltas.data(), e, from, to, stripLeft, yFrom);
         return;
     }
 #endif
@@ -921,6 +954,7 @@ void TraceRasteriser::Layer::renderRows (int pictureWidth, int pictureHeight)
     for (int i = 0; i < (int) rowEdges.size(); ++i)
         rowOrder[(size_t) rowActive[(size_t) (rowEdges[(size_t) i].y1 >> 8)]++] = i;
     rowActive.clear();
+    activeRowEdges.clear();
 
     levelTop = (int) (rowEdges[(size_t) rowOrder.front()].y1 >> 8);
     const auto firstPixel = std::clamp ((int) left, 0, pictureWidth);
@@ -931,9 +965,9 @@ void TraceRasteriser::Layer::renderRows (int pictureWidth, int pictureHeight)
     for (int r = levelTop; r < pictureHeight; ++r)
     {
         for (auto i = rowStart[(size_t) r]; i < rowStart[(size_t) r + 1]; ++i)
-            rowActive.push_back (rowOrder[(size_t) i]);
+            activeRowEdges.push_back (rowEdges[(size_t) rowOrder[(size_t) i]]);
 
-        if (rowActive.empty())
+        if (activeRowEdges.empty())
         {
             if (rowStart[(size_t) r + 1] == (int) rowEdges.size())
                 break;
@@ -943,32 +977,35 @@ void TraceRasteriser::Layer::renderRows (int pictureWidth, int pictureHeight)
         }
 
         const auto rowEnd = (int64_t) (r + 1) * 256;
-        for (size_t i = 0; i < rowActive.size();)
+        auto* cells = rowCells.data();
+        const auto addPoint = [cells, rightLimit] (int64_t x, int32_t weight) {
+            const auto cellX = std::clamp (x, (int64_t) 0, rightLimit) * figureCells;
+            const auto cell = cellX >> 8;
+            const auto fraction = (int32_t) (cellX & 255);
+            cells[cell] += weight * (256 - fraction);
+            cells[cell + 1] += weight * fraction;
+        };
+
+        for (size_t i = 0; i < activeRowEdges.size();)
         {
-            auto& e = rowEdges[(size_t) rowActive[i]];
+            auto& e = activeRowEdges[i];
             const auto yEnd = std::min (e.y2, rowEnd);
-            auto* cells = rowCells.data();
 
             // Within one row the parts are stepSize apart, the last one cut at the row's end.
             for (auto y = e.y1; y < yEnd;)
             {
                 const auto step = std::min (e.stepSize, yEnd - y);
-                const auto x = (int64_t) (e.startX + e.multiplier * (double) ((y + (step >> 1)) - e.startY));
-                const auto cellX = std::clamp (x, (int64_t) 0, rightLimit) * figureCells;
-                const auto cell = cellX >> 8;
-                const auto fraction = (int32_t) (cellX & 255);
-                const auto weight = e.direction * (int32_t) step;
-                cells[cell] += weight * (256 - fraction);
-                cells[cell + 1] += weight * fraction;
+                addPoint ((int64_t) (e.startX + e.multiplier * (double) ((y + (step >> 1)) - e.startY)),
+                          e.direction * (int32_t) step);
                 y += step;
             }
 
-            e.y1 = std::max (e.y1, yEnd);
+            e.y1 = yEnd;
 
             if (e.y1 >= e.y2)
             {
-                rowActive[i] = rowActive.back();
-                rowActive.pop_back();
+                e = activeRowEdges.back();
+                activeRowEdges.pop_back();
             }
             else
             {
@@ -981,7 +1018,6 @@ void TraceRasteriser::Layer::renderRows (int pictureWidth, int pictureHeight)
         auto* out = levels.data() + (size_t) r * (size_t) pictureWidth;
         std::fill (out, out + firstPixel, 0);
         std::fill (out + endPixel, out + pictureWidth, 0);
-        auto* cells = rowCells.data();
         int32_t running = 0;
         for (int c = 0; c < firstPixel * figureCells; ++c)
         {
