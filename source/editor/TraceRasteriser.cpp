@@ -118,12 +118,13 @@ struct Lanes
 
 #if defined(__GNUC__)
  #pragma GCC diagnostic ignored "-Wpsabi"   // the vectors never cross a call that is not inlined
+ #define KAVRIN_ALWAYS_INLINE inline __attribute__ ((always_inline))
 using Floats = float __attribute__ ((vector_size (stripPixels * sizeof (float))));
 using Ints = int32_t __attribute__ ((vector_size (stripPixels * sizeof (int32_t))));
 using Uints = uint32_t __attribute__ ((vector_size (stripPixels * sizeof (uint32_t))));
 
 template <typename Vector, typename Scalar>
-inline Vector load (const Scalar* p) noexcept
+KAVRIN_ALWAYS_INLINE Vector load (const Scalar* p) noexcept
 {
     Vector v;
     std::memcpy (&v, p, sizeof (v));
@@ -131,7 +132,7 @@ inline Vector load (const Scalar* p) noexcept
 }
 
 template <typename Vector, typename Scalar>
-inline void store (Scalar* p, Vector v) noexcept
+KAVRIN_ALWAYS_INLINE void store (Scalar* p, const Vector& v) noexcept
 {
     std::memcpy (p, &v, sizeof (v));
 }
@@ -139,7 +140,7 @@ inline void store (Scalar* p, Vector v) noexcept
 // One row of one layer: the running sums, each cell's coverage (the magnitude of its integral,
 // at most one) and their sum per pixel.
 template <int Across>
-inline void coverageRow (TraceRasteriser::Layer& layer, int32_t* deltas, Floats& coverage) noexcept
+KAVRIN_ALWAYS_INLINE void coverageRow (TraceRasteriser::Layer& layer, int32_t* deltas, Floats& coverage) noexcept
 {
     const auto full = Uints {} + (uint32_t) one;
     Uints total {};
@@ -162,8 +163,8 @@ inline void coverageRow (TraceRasteriser::Layer& layer, int32_t* deltas, Floats&
 // Blends one layer into the strip row, as the framework blends a fill: a layer of alpha a at
 // coverage level k (of 255; full coverage is drawn with the colour as it is) lets 1 - a k / 256
 // of what lies beneath show through.
-inline void blendRow (Floats coverage, float toLevel, juce::PixelARGB c, Floats& red, Floats& green, Floats& blue,
-                      Floats& through) noexcept
+KAVRIN_ALWAYS_INLINE void blendRow (const Floats& coverage, float toLevel, juce::PixelARGB c, Floats& red, Floats& green,
+                                    Floats& blue, Floats& through) noexcept
 {
     auto level = __builtin_convertvector (coverage * toLevel + 0.5f, Ints);
     level -= level > 254;   // true is -1
@@ -210,7 +211,12 @@ inline void blendRow (Floats coverage, float toLevel, juce::PixelARGB c, Floats&
 #endif
 
 // The eight pixels of a strip row, premultiplied, as the picture stores them.
-inline void storePixels (juce::PixelARGB* pixels, int numPixels, const Floats& red, const Floats& green,
+#if defined(__GNUC__)
+KAVRIN_ALWAYS_INLINE
+#else
+inline
+#endif
+void storePixels (juce::PixelARGB* pixels, int numPixels, const Floats& red, const Floats& green,
                          const Floats& blue, const Floats& through) noexcept
 {
     uint32_t packed[stripPixels];
@@ -630,6 +636,11 @@ void TraceRasteriser::Layer::sortByStrip (int stripCount)
 namespace
 {
 #if defined(__GNUC__)
+KAVRIN_ALWAYS_INLINE Ints roundHalfAway (const Floats& v) noexcept
+{
+    return __builtin_convertvector (v + (v < 0.0f ? -0.5f : 0.5f), Ints);
+}
+
 // An edge across several cells of one strip, eight cells at a time: the cells that are the j-th
 // of each pixel lie side by side. The shares are worked out for eight pieces at once, as addPiece
 // does for one, and then added to the rows each piece touches.
@@ -642,11 +653,12 @@ void depositRun (TraceRasteriser::Layer& layer, int32_t* deltas, const Edge& e, 
     const auto perUnit = (float) (e.slope / (double) one);
     const auto start = (float) yFrom, yLow = (float) e.yLow, yHigh = (float) e.yHigh;
     const Ints pixel { 0, 1, 2, 3, 4, 5, 6, 7 };
-    const auto round = [] (Floats v) { return __builtin_convertvector (v + (v < 0.0f ? -0.5f : 0.5f), Ints); };
-
-    for (int j = 0; j < across; ++j)
+    // Eight cells, cellBase + k * cellStride, held in the lanes laneBase + k * laneStride. (Only
+    // whole numbers cross into the lambda: a vector argument would not survive the call between
+    // this function's wide build and the lambda's plain one.)
+    const auto group = [&] (int cellBase, int cellStride, int laneBase, int laneStride) __attribute__ ((always_inline))
     {
-        const auto cellLeft = (pixel * across + j) * one;
+        const auto cellLeft = (pixel * cellStride + cellBase) * one;
         const auto xa = cellLeft > relFrom ? cellLeft : Ints {} + relFrom;
         const auto cellRight = cellLeft + one;
         const auto xb = cellRight < relTo ? cellRight : Ints {} + relTo;
@@ -655,7 +667,7 @@ void depositRun (TraceRasteriser::Layer& layer, int32_t* deltas, const Edge& e, 
 
         Ints none = width == 0;
         if (! (none[0] == 0 || none[1] == 0 || none[2] == 0 || none[3] == 0 || none[4] == 0 || none[5] == 0 || none[6] == 0 || none[7] == 0))
-            continue;
+            return;
 
         auto ya = start + __builtin_convertvector (xa - relFrom, Floats) * perUnit;
         auto yb = start + __builtin_convertvector (xb - relFrom, Floats) * perUnit;
@@ -672,15 +684,15 @@ void depositRun (TraceRasteriser::Layer& layer, int32_t* deltas, const Edge& e, 
         const auto rowBottom = __builtin_convertvector (r1, Floats);
 
         // One row: the piece's share of it, then the whole width.
-        const auto oneRow = round (wf * (rowTop + 1.0f - 0.5f * (top + bottom)));
+        const auto oneRow = roundHalfAway (wf * (rowTop + 1.0f - 0.5f * (top + bottom)));
         // More rows: the first and last rows' shares, and the even step between.
         const auto span = bottom - top;
         const auto s = wf / (span > 1.0e-9f ? span : Floats {} + 1.0e-9f);
         const auto t0 = rowTop + 1.0f - top, t1 = bottom - rowBottom;
-        const auto a0 = round (s * t0 * t0 * 0.5f);
-        const auto aLast = w - round (s * t1 * t1 * 0.5f);
-        const auto a1 = round (s * (t0 + 0.5f));
-        const auto step = round (s);
+        const auto a0 = roundHalfAway (s * t0 * t0 * 0.5f);
+        const auto aLast = w - roundHalfAway (s * t1 * t1 * 0.5f);
+        const auto a1 = roundHalfAway (s * (t0 + 0.5f));
+        const auto step = roundHalfAway (s);
         const auto beforeLast = a1 + step * (r1 - r0 - 2);
 
         for (int p = 0; p < stripPixels; ++p)
@@ -688,7 +700,7 @@ void depositRun (TraceRasteriser::Layer& layer, int32_t* deltas, const Edge& e, 
             if (width[p] == 0)
                 continue;
 
-            auto* d = deltas + (size_t) r0[p] * (size_t) lanes + (size_t) (j * stripPixels + p);
+            auto* d = deltas + (size_t) r0[p] * (size_t) lanes + (size_t) (laneBase + p * laneStride);
             const auto add = [d, lanes] (int row, int32_t v) { d[row * lanes] = (int32_t) ((uint32_t) d[row * lanes] + (uint32_t) v); };
             const auto rows = r1[p] - r0[p];
 
@@ -721,6 +733,19 @@ void depositRun (TraceRasteriser::Layer& layer, int32_t* deltas, const Edge& e, 
                 add (rows + 2, aLast[p] - w[p]);
             }
         }
+    };
+
+    if (across == stripPixels)
+    {
+        // Eight cells to a pixel: the cells of one pixel at a time, so that a steep edge, which
+        // crosses few pixels, costs one group per pixel.
+        for (int p = (int) (relFrom >> fractionBits) / across; p <= (int) ((relTo - 1) >> fractionBits) / across; ++p)
+            group (p * across, 1, p, stripPixels);
+    }
+    else
+    {
+        for (int j = 0; j < across; ++j)
+            group (j, across, j * stripPixels, 1);
     }
 }
 #endif

@@ -24,9 +24,16 @@
     framework's renderer resolves each pixel row exactly along x and integrates it down, and
     this is meant to look the same.)
 
+    A path that crosses itself in every direction (a Lissajous figure's stroke) is done the
+    other way round instead: row by row, each edge marking where it crosses the row as the
+    framework's renderer marks it, so that the thin gaps between its crossings show as they do
+    there; a pixel's cells add up the marks to their left.
+
     The picture is worked in strips eight pixels wide, left to right, so the cells of a strip
     stay in the cache and each strip's running sums go eight pixels at a time, between the first
-    and last rows a layer touches there.
+    and last rows a layer touches there. Below the last row an edge touches, a layer's coverage
+    stays as it is, and a row that every layer there covers fully or not at all is one colour,
+    worked out once for the whole row.
 
     Threads: one thread at a time (the display's paint on the message thread). Storage grows to
     the largest picture, layer count and path seen and is then reused. */
