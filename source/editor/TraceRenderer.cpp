@@ -25,27 +25,35 @@ bool isScaleAndTranslation (const juce::AffineTransform& t)
 // A trace's stroke outline overlaps itself where the trace turns back on itself, and a zig-zag's
 // overlapping strokes lie side by side: there, coverage is worked out in cells narrower than the
 // zig-zag's segments are apart (a third of that for a thin stroke; a wide one, drawn faint, does
-// with half again). A trace that only wanders (a level over time) needs none.
+// with half again). A trace that only wanders, or turns back now and then (a level over time),
+// needs none.
 int strokeCellsAcross (const juce::Path& path, float scale, float thickness)
 {
     double across = 0.0, down = 0.0;
-    int segments = 0;
+    int segments = 0, turns = 0;
     juce::Point<float> previous;
+    float previousRise = 0.0f;
     for (juce::Path::Iterator it (path); it.next();)
     {
         const juce::Point<float> p (it.x1, it.y1);
         if (it.elementType == juce::Path::Iterator::lineTo)
         {
+            const auto rise = p.y - previous.y;
             across += std::abs (p.x - previous.x);
-            down += std::abs (p.y - previous.y);
+            down += std::abs (rise);
+            // Back the way it came, both ways further than the stroke is wide.
+            if (rise * previousRise < 0.0f && std::min (std::abs (rise), std::abs (previousRise)) > thickness)
+                ++turns;
+            previousRise = rise;
             ++segments;
         }
         previous = p;
     }
 
-    // Turning back means a segment's rise is more than twice the stroke is wide, on average.
-    if (segments == 0 || down <= 2.0 * (double) thickness * segments)
-        return 1;
+    // Now and then: two cells where it climbs steeply (the corners of a rise), none where it
+    // only wanders.
+    if (segments == 0 || turns * 8 < segments)
+        return down > 2.0 * (double) thickness * segments ? 2 : 1;
 
     const auto spacing = std::max (across * (double) scale / segments, 0.01);   // device pixels
     const auto cellsPerSpacing = thickness >= 2.0f ? 1.9 : 3.0;
