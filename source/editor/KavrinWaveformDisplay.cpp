@@ -195,8 +195,7 @@ void KavrinWaveformDisplay::fillBackground (juce::Graphics& g)
     const auto device = transform.has_value() ? getLocalBounds().toFloat().transformedBy (*transform)
                                               : juce::Rectangle<float>();
     const auto pixels = device.getSmallestIntegerContainer();
-    const auto aligned = transform.has_value() && ! transform->isSingularity() && juce::exactlyEqual (transform->mat01, 0.0f)
-                      && juce::exactlyEqual (transform->mat10, 0.0f) && ! pixels.isEmpty()
+    const auto aligned = transform.has_value() && TraceRenderer::isScaleAndTranslation (*transform) && ! pixels.isEmpty()
                       && device.toNearestInt().toFloat() == device;
 
     if (! aligned)

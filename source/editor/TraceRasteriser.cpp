@@ -751,8 +751,7 @@ void depositRun (TraceRasteriser::Layer& layer, int32_t* deltas, const Edge& e, 
 #endif
 } // namespace
 
-// Splits an edge at the cell columns it crosses within one strip. Most pieces lie within one
-// row: those are written here directly, the rest by addPiece.
+// Splits an edge at the cell columns it crosses within one strip.
 void TraceRasteriser::Layer::depositStrip (const Edge& e, int strip, int pictureWidth)
 {
     const auto stripLeft = (int64_t) strip * lanes * oneWide;
@@ -766,7 +765,6 @@ void TraceRasteriser::Layer::depositStrip (const Edge& e, int strip, int picture
     };
 
     const auto yFrom = yAt (from), yTo = yAt (to);
-    const auto lastFastRow = (double) (rows - 3);
     const auto low = std::min (yFrom, yTo), high = std::max (yFrom, yTo);
     if (high >= 0.0 && low < (double) rows)
         touch ((int) std::max (low, 0.0), (int) std::min (high, (double) rows) + 4);
@@ -793,22 +791,7 @@ void TraceRasteriser::Layer::depositStrip (const Edge& e, int strip, int picture
         const auto w = (int32_t) (xb - xa) * e.direction;
         const auto cell = column - strip * lanes;
         auto* target = deltas.data() + (cell & acrossMask) * stripPixels + (cell >> pixelShift);
-        const auto pieceTop = std::min (ya, yb), pieceBottom = std::max (ya, yb);
-        const auto row = (int) pieceTop;
-
-        if (pieceTop >= 0.0 && pieceBottom < lastFastRow && row == (int) pieceBottom)
-        {
-            // The piece's share of its own row, and the whole width from the next row on.
-            const auto a0 = toFixed ((double) w * (1.0 / (double) one) * ((double) row + 1.0 - 0.5 * (pieceTop + pieceBottom)));
-            auto* d = target + (size_t) row * (size_t) lanes;
-            d[0] = (int32_t) ((uint32_t) d[0] + (uint32_t) a0);
-            d[lanes] = (int32_t) ((uint32_t) d[lanes] + (uint32_t) (w - 2 * a0));
-            d[2 * lanes] = (int32_t) ((uint32_t) d[2 * lanes] + (uint32_t) (a0 - w));
-        }
-        else
-        {
-            addPiece (target, lanes, pieceTop, pieceBottom, w);
-        }
+        addPiece (target, lanes, std::min (ya, yb), std::max (ya, yb), w);
 
         xa = xb;
         ya = yb;

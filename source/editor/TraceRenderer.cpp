@@ -14,14 +14,17 @@ struct SoftwareRendererState : juce::LowLevelGraphicsSoftwareRenderer
         return (context.*(&SoftwareRendererState::stack))->transform.getTransform();
     }
 };
+} // namespace
 
-bool isScaleAndTranslation (const juce::AffineTransform& t)
+bool TraceRenderer::isScaleAndTranslation (const juce::AffineTransform& t) noexcept
 {
     return juce::exactlyEqual (t.mat01, 0.0f) && juce::exactlyEqual (t.mat10, 0.0f) && t.mat00 > 0.0f
         && t.mat11 > 0.0f && std::isfinite (t.mat00) && std::isfinite (t.mat11) && std::isfinite (t.mat02)
         && std::isfinite (t.mat12);
 }
 
+namespace
+{
 // A trace's stroke outline overlaps itself where the trace turns back on itself, and a zig-zag's
 // overlapping strokes lie side by side: there, coverage is worked out in cells narrower than the
 // zig-zag's segments are apart (a third of that for a thin stroke; a wide one, drawn faint, does

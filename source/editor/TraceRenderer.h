@@ -45,12 +45,13 @@ public:
     /** Draws what the own rasteriser collected; nothing to do for the framework. */
     void end();
 
-    /** True between begin and end when the own rasteriser draws. */
-    bool isUsingOwnRasteriser() const noexcept { return own; }
-
     /** The transform from user space to device pixels of the framework's software renderer, or
         nothing for any other context. */
     static std::optional<juce::AffineTransform> deviceTransformOf (juce::Graphics& g);
+
+    /** True for a finite transform that only scales up the right way and moves: what the own
+        rasteriser works in. */
+    static bool isScaleAndTranslation (const juce::AffineTransform& t) noexcept;
 
 private:
     bool verticalGradientRows (const juce::ColourGradient& gradient);
