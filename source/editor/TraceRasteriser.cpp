@@ -23,7 +23,6 @@ constexpr int fractionBits = 20;
 constexpr int32_t one = 1 << fractionBits;
 constexpr int64_t oneWide = one;
 constexpr int stripPixels = TraceRasteriser::stripWidth;
-constexpr int maxLanes = stripPixels * TraceRasteriser::maxAcross;
 constexpr int figureCells = TraceRasteriser::figureCellsAcross;
 
 // Far outside any picture, and small enough that 256 times it is a whole number in range.
@@ -64,11 +63,11 @@ struct TraceRasteriser::Layer
     juce::PixelARGB colour;
     bool perRow = false;
 
-    uint32_t slope[maxLanes] {}, integral[maxLanes] {};
     // Rows in the current strip: the first and last written, and the end of what may be covered.
     // Past the last row written a column's integral stays as it is.
     int lastRow = 0;
-    float tail[stripPixels] {};   // the coverage that stays
+    std::vector<float> strengths;   // the current strip's pixel strengths, [row][pixel]
+    float tail[stripPixels] {};     // the strength that stays
     bool tailIsFull = false;
 
     void addClippedEdge (double x0, double y0, double x1, double y1, int pictureWidth);
@@ -137,70 +136,106 @@ KAVRIN_ALWAYS_INLINE void store (Scalar* p, const Vector& v) noexcept
     std::memcpy (p, &v, sizeof (v));
 }
 
-// One row of one layer: the running sums, each cell's coverage (the magnitude of its integral,
-// at most one) and their sum per pixel.
-template <int Across>
-KAVRIN_ALWAYS_INLINE void coverageRow (TraceRasteriser::Layer& layer, int32_t* deltas, Floats& coverage) noexcept
-{
-    const auto full = Uints {} + (uint32_t) one;
-    Uints total {};
-    for (int j = 0; j < Across; ++j)
-    {
-        const auto offset = j * stripPixels;
-        const auto d = load<Uints> (deltas + offset);
-        store (deltas + offset, Ints {});
-        const auto sl = load<Uints> (layer.slope + offset) + d;
-        const auto in = load<Uints> (layer.integral + offset) + sl;
-        store (layer.slope + offset, sl);
-        store (layer.integral + offset, in);
-        const auto value = (Ints) in;
-        const auto magnitude = (Uints) (value < 0 ? -value : value);
-        total += magnitude < full ? magnitude : full;
-    }
-    coverage = __builtin_convertvector (total, Floats);
-}
-
-// Blends one layer into the strip row, as the framework blends a fill: a layer of alpha a at
-// coverage level k (of 255; full coverage is drawn with the colour as it is) lets 1 - a k / 256
-// of what lies beneath show through.
-KAVRIN_ALWAYS_INLINE void blendRow (const Floats& coverage, float toLevel, juce::PixelARGB c, Floats& red, Floats& green,
-                                    Floats& blue, Floats& through) noexcept
+// A pixel's strength in a layer: its coverage as the framework's level of 255 for a fill, where
+// full coverage draws the colour as it is (a level of 256), over 256.
+KAVRIN_ALWAYS_INLINE Floats strengthOf (const Floats& coverage, float toLevel) noexcept
 {
     auto level = __builtin_convertvector (coverage * toLevel + 0.5f, Ints);
     level -= level > 254;   // true is -1
-    const auto k = __builtin_convertvector (level, Floats) * (1.0f / 256.0f);
-    const auto keep = 1.0f - ((float) c.getAlpha() * (1.0f / 256.0f)) * k;
-    red = red * keep + (float) c.getRed() * k;
-    green = green * keep + (float) c.getGreen() * k;
-    blue = blue * keep + (float) c.getBlue() * k;
+    return __builtin_convertvector (level, Floats) * (1.0f / 256.0f);
+}
+
+// One layer's cells down the strip, from its first row written to its last: the running sums
+// (held in registers for the whole sweep), each cell's coverage (the magnitude of its integral,
+// at most one), and each pixel's strength, stored per row for the blend. The cells are left
+// clear. Returns the last row's coverage.
+template <int Across>
+KAVRIN_ALWAYS_INLINE Floats sweepLayer (TraceRasteriser::Layer& layer, float* strengths) noexcept
+{
+    const auto full = Uints {} + (uint32_t) one;
+    const auto toLevel = 255.0f / ((float) one * (float) Across);
+    Uints slope[(size_t) Across], integral[(size_t) Across];
+    for (int j = 0; j < Across; ++j)
+        slope[j] = integral[j] = Uints {};
+
+    Floats coverage {};
+    for (int y = layer.firstRow; y <= layer.lastRow; ++y)
+    {
+        auto* deltas = layer.deltas.data() + (size_t) y * (size_t) layer.lanes;
+        Uints total {};
+        for (int j = 0; j < Across; ++j)
+        {
+            const auto d = load<Uints> (deltas + j * stripPixels);
+            store (deltas + j * stripPixels, Ints {});
+            slope[j] += d;
+            integral[j] += slope[j];
+            const auto value = (Ints) integral[j];
+            const auto magnitude = (Uints) (value < 0 ? -value : value);
+            total += magnitude < full ? magnitude : full;
+        }
+        coverage = __builtin_convertvector (total, Floats);
+        store (strengths + (size_t) y * stripPixels, strengthOf (coverage, toLevel));
+    }
+    return coverage;
+}
+
+// Blends one layer into the strip row, as the framework blends a fill: a layer of alpha a at
+// strength k lets 1 - a k of what lies beneath show through.
+KAVRIN_ALWAYS_INLINE void blendRow (const Floats& strength, juce::PixelARGB c, Floats& red, Floats& green,
+                                    Floats& blue, Floats& through) noexcept
+{
+    const auto keep = 1.0f - ((float) c.getAlpha() * (1.0f / 256.0f)) * strength;
+    red = red * keep + (float) c.getRed() * strength;
+    green = green * keep + (float) c.getGreen() * strength;
+    blue = blue * keep + (float) c.getBlue() * strength;
     through *= keep;
 }
 #else
 using Floats = Lanes;
 
-template <int Across>
-inline void coverageRow (TraceRasteriser::Layer& layer, int32_t* deltas, Floats& total) noexcept
+inline Floats strengthOf (const Floats& coverage, float toLevel) noexcept
 {
-    total = {};
-    for (int i = 0; i < stripPixels * Across; ++i)
-    {
-        layer.slope[i] += (uint32_t) deltas[i];
-        deltas[i] = 0;
-        layer.integral[i] += layer.slope[i];
-        const auto value = layer.integral[i];
-        const auto magnitude = (int32_t) value < 0 ? 0u - value : value;
-        total.f[i % stripPixels] += (float) std::min (magnitude, (uint32_t) one);
-    }
-}
-
-inline void blendRow (Floats coverage, float toLevel, juce::PixelARGB c, Floats& red, Floats& green, Floats& blue,
-                      Floats& through) noexcept
-{
+    Floats k;
     for (int p = 0; p < stripPixels; ++p)
     {
         auto level = (int) (coverage.f[p] * toLevel + 0.5f);
         level += level > 254 ? 1 : 0;
-        const auto k = (float) level * (1.0f / 256.0f);
+        k.f[p] = (float) level * (1.0f / 256.0f);
+    }
+    return k;
+}
+
+template <int Across>
+inline Floats sweepLayer (TraceRasteriser::Layer& layer, float* strengths) noexcept
+{
+    const auto toLevel = 255.0f / ((float) one * (float) Across);
+    uint32_t slope[stripPixels * Across] {}, integral[stripPixels * Across] {};
+    Floats coverage {};
+    for (int y = layer.firstRow; y <= layer.lastRow; ++y)
+    {
+        auto* deltas = layer.deltas.data() + (size_t) y * (size_t) layer.lanes;
+        coverage = {};
+        for (int i = 0; i < stripPixels * Across; ++i)
+        {
+            slope[i] += (uint32_t) deltas[i];
+            deltas[i] = 0;
+            integral[i] += slope[i];
+            const auto value = integral[i];
+            const auto magnitude = (int32_t) value < 0 ? 0u - value : value;
+            coverage.f[i % stripPixels] += (float) std::min (magnitude, (uint32_t) one);
+        }
+        const auto k = strengthOf (coverage, toLevel);
+        std::memcpy (strengths + (size_t) y * stripPixels, k.f, sizeof (k));
+    }
+    return coverage;
+}
+
+inline void blendRow (const Floats& strength, juce::PixelARGB c, Floats& red, Floats& green, Floats& blue,
+                      Floats& through) noexcept
+{
+    for (int p = 0; p < stripPixels; ++p)
+    {
+        const auto k = strength.f[p];
         const auto keep = 1.0f - ((float) c.getAlpha() * (1.0f / 256.0f)) * k;
         red.f[p] = red.f[p] * keep + (float) c.getRed() * k;
         green.f[p] = green.f[p] * keep + (float) c.getGreen() * k;
@@ -242,44 +277,149 @@ void storePixels (juce::PixelARGB* pixels, int numPixels, const Floats& red, con
    #else
     // Elsewhere a PixelARGB is its 32-bit value with alpha in the top byte.
     static_assert (sizeof (juce::PixelARGB) == sizeof (uint32_t));
-    std::memcpy (pixels, packed, (size_t) numPixels * sizeof (uint32_t));
+    if (numPixels == stripPixels)
+        std::memcpy (pixels, packed, sizeof (packed));
+    else
+        std::memcpy (pixels, packed, (size_t) numPixels * sizeof (uint32_t));
    #endif
 }
 
+// What a composite writes to: a picture of its own, or what is already in an ARGB or RGB image.
+enum class Target
+{
+    picture,
+    overARGB,
+    overRGB
+};
+
+// The eight pixels of a strip row blended over what dest holds there, as the framework blends a
+// premultiplied picture: what lies beneath keeps the share `through` of itself.
+#if defined(__GNUC__)
+KAVRIN_ALWAYS_INLINE
+#else
+inline
+#endif
+void blendPixelsOver (void* pixels, int numPixels, Target target, const Floats& red,
+                      const Floats& green, const Floats& blue, const Floats& through) noexcept
+{
+    Lanes r, g, b, t;
+    std::memcpy (r.f, &red, sizeof (r));
+    std::memcpy (g.f, &green, sizeof (g));
+    std::memcpy (b.f, &blue, sizeof (b));
+    std::memcpy (t.f, &through, sizeof (t));
+    const auto toByte = [] (float v) { return (uint32_t) std::min (255.0f, v + 0.5f); };
+
+    if (target == Target::overRGB)
+    {
+        auto* rgb = static_cast<juce::PixelRGB*> (pixels);
+        for (int i = 0; i < numPixels; ++i)
+            rgb[i].setARGB (255, (juce::uint8) toByte (r.f[i] + (float) rgb[i].getRed() * t.f[i]),
+                            (juce::uint8) toByte (g.f[i] + (float) rgb[i].getGreen() * t.f[i]),
+                            (juce::uint8) toByte (b.f[i] + (float) rgb[i].getBlue() * t.f[i]));
+        return;
+    }
+
+    auto* argb = static_cast<juce::PixelARGB*> (pixels);
+#if defined(__GNUC__) && ! JUCE_ANDROID
+    // A PixelARGB is its 32-bit value with alpha in the top byte.
+    // (Whole strips copy with a fixed size, which the compiler does in place.)
+    uint32_t packed[stripPixels] {};
+    if (numPixels == stripPixels)
+        std::memcpy (packed, argb, sizeof (packed));
+    else
+        std::memcpy (packed, argb, (size_t) numPixels * sizeof (uint32_t));
+    const auto beneath = load<Ints> (packed);
+    const auto unpack = [&beneath] (int shift) { return __builtin_convertvector ((beneath >> shift) & 255, Floats); };
+    const auto toBytes = [] (Floats v) {
+        const auto i = __builtin_convertvector (v + 0.5f, Ints);
+        return i < 255 ? i : Ints {} + 255;
+    };
+    const auto alpha = toBytes (256.0f * (1.0f - through) + unpack (24) * through);
+    const auto limit = [&alpha] (Ints v) { return v < alpha ? v : alpha; };
+    const auto result = (alpha << 24) | (limit (toBytes (red + unpack (16) * through)) << 16)
+                      | (limit (toBytes (green + unpack (8) * through)) << 8) | limit (toBytes (blue + unpack (0) * through));
+    store (packed, result);
+    if (numPixels == stripPixels)
+        std::memcpy (argb, packed, sizeof (packed));
+    else
+        std::memcpy (argb, packed, (size_t) numPixels * sizeof (uint32_t));
+    juce::ignoreUnused (r, g, b, t);
+#else
+    for (int i = 0; i < numPixels; ++i)
+    {
+        const auto alpha = toByte (256.0f * (1.0f - t.f[i]) + (float) argb[i].getAlpha() * t.f[i]);
+        const auto channel = [&] (float source, juce::uint8 beneath) {
+            return (juce::uint8) std::min (alpha, toByte (source + (float) beneath * t.f[i]));
+        };
+        argb[i].setARGB ((juce::uint8) alpha, channel (r.f[i], argb[i].getRed()), channel (g.f[i], argb[i].getGreen()),
+                         channel (b.f[i], argb[i].getBlue()));
+    }
+#endif
+}
+
 // Composites one strip: every layer's coverage row by row, blended in order over transparent
-// pixels. Below the last row a layer writes to, its coverage stays as it is; where every layer
-// there covers all of the strip or none of it, the row is one colour, worked out once per row
-// and kept for the next strip.
+// pixels or over what dest holds. Below the last row a layer writes to, its coverage stays as it
+// is; where every layer there covers all of the strip or none of it, the row is one colour,
+// worked out once per row and kept for the next strip.
 KAVRIN_WIDE_VECTORS
 void compositeStrip (TraceRasteriser::Layer* const* layers, int numLayers, int strip, int width, int firstY, int endY,
-                     const juce::Image::BitmapData& dest, uint32_t* rowMasks, juce::PixelARGB* rowFills)
+                     const juce::Image::BitmapData& dest, Target target, uint32_t* rowMasks,
+                     float* rowFills)
 {
+    const auto over = target != Target::picture;
+    const auto write = [&] (void* pixels, int count, const Floats& red, const Floats& green, const Floats& blue,
+                            const Floats& through) __attribute__ ((always_inline)) {
+        if (over)
+            blendPixelsOver (pixels, count, target, red, green, blue, through);
+        else
+            storePixels (static_cast<juce::PixelARGB*> (pixels), count, red, green, blue, through);
+    };
+
     const auto x = strip * stripPixels;
     const auto numPixels = std::min (stripPixels, width - x);
     int rowTop = endY, rowBottom = firstY;
 
+    // Each layer's cells first, down the strip; then the rows, all layers at once.
     for (int l = 0; l < numLayers; ++l)
     {
         auto& layer = *layers[l];
+        layer.tailIsFull = false;
+        if (! layer.byRows && layer.firstRow <= layer.lastRow)
+        {
+            auto* strengths = layer.strengths.data();
+            Floats coverage;
+            switch (layer.across)
+            {
+                case 1: coverage = sweepLayer<1> (layer, strengths); break;
+                case 2: coverage = sweepLayer<2> (layer, strengths); break;
+                case 4: coverage = sweepLayer<4> (layer, strengths); break;
+                default: coverage = sweepLayer<8> (layer, strengths); break;
+            }
+
+            // Below its last row the layer stays as it is: nothing more, or the same strength.
+            Lanes last;
+            std::memcpy (&last, &coverage, sizeof (last));
+            if (std::all_of (last.f, last.f + stripPixels, [] (float c) { return c < 0.5f; }))
+                layer.endRow = std::min (layer.endRow, layer.lastRow + 1);
+            std::memcpy (layer.tail, strengths + (size_t) layer.lastRow * stripPixels, sizeof (layer.tail));
+            layer.tailIsFull = std::all_of (layer.tail, layer.tail + stripPixels, [] (float k) { return k >= 1.0f; });
+        }
+
         rowTop = std::min (rowTop, layer.firstRow);
         rowBottom = std::max (rowBottom, layer.endRow);
-        layer.tailIsFull = false;
-        std::fill (layer.slope, layer.slope + layer.lanes, 0u);
-        std::fill (layer.integral, layer.integral + layer.lanes, 0u);
     }
 
     Lanes unity;
     std::fill (unity.f, unity.f + stripPixels, 1.0f);
 
-    // Every row written to must be swept, to leave the cells clear.
     for (int y = std::min (firstY, rowTop); y < std::max (endY, rowBottom); ++y)
     {
-        auto* pixels = reinterpret_cast<juce::PixelARGB*> (dest.getPixelPointer (x, y));
+        auto* pixels = dest.getPixelPointer (x, y);
 
         if (y < rowTop || y >= rowBottom)
         {
-            for (int i = 0; i < numPixels; ++i)
-                pixels[i].setARGB (0, 0, 0, 0);
+            if (! over)
+                std::memset (pixels, 0, (size_t) numPixels * sizeof (juce::PixelARGB));
             continue;
         }
 
@@ -295,24 +435,32 @@ void compositeStrip (TraceRasteriser::Layer* const* layers, int numLayers, int s
 
         if (fullLayers != 0)
         {
+            auto* fill = rowFills + (size_t) y * 4 * stripPixels;
             if (rowMasks[y] != fullLayers)
             {
                 Floats red {}, green {}, blue {}, through {};
                 std::memcpy (&through, &unity, sizeof (through));
-                Floats full {};
-                full += (float) one;
+                Floats full;
+                std::memcpy (&full, &unity, sizeof (full));
 
                 for (int l = 0; l < numLayers; ++l)
                     if ((fullLayers & (1u << l)) != 0)
-                        blendRow (full, 255.0f / (float) one, layers[l]->perRow ? layers[l]->rowColours[(size_t) y] : layers[l]->colour,
+                        blendRow (full, layers[l]->perRow ? layers[l]->rowColours[(size_t) y] : layers[l]->colour,
                                   red, green, blue, through);
 
-                storePixels (rowFills + y, 1, red, green, blue, through);
+                std::memcpy (fill + 0 * stripPixels, &red, sizeof (Lanes));
+                std::memcpy (fill + 1 * stripPixels, &green, sizeof (Lanes));
+                std::memcpy (fill + 2 * stripPixels, &blue, sizeof (Lanes));
+                std::memcpy (fill + 3 * stripPixels, &through, sizeof (Lanes));
                 rowMasks[y] = fullLayers;
             }
 
-            for (int i = 0; i < numPixels; ++i)
-                pixels[i] = rowFills[y];
+            Floats red, green, blue, through;
+            std::memcpy (&red, fill + 0 * stripPixels, sizeof (Lanes));
+            std::memcpy (&green, fill + 1 * stripPixels, sizeof (Lanes));
+            std::memcpy (&blue, fill + 2 * stripPixels, sizeof (Lanes));
+            std::memcpy (&through, fill + 3 * stripPixels, sizeof (Lanes));
+            write (pixels, numPixels, red, green, blue, through);
             continue;
         }
 
@@ -325,47 +473,29 @@ void compositeStrip (TraceRasteriser::Layer* const* layers, int numLayers, int s
             if (y < layer.firstRow || y >= layer.endRow)
                 continue;
 
-            auto toLevel = 255.0f / ((float) one * (float) layer.across);
-            Floats coverage;
+            Floats strength;
             if (layer.byRows)
             {
                 Lanes fromLevels {};
                 const auto* row = layer.levels.data() + (size_t) y * (size_t) width + (size_t) x;
                 for (int i = 0; i < numPixels; ++i)
                     fromLevels.f[i] = (float) row[i];
-                std::memcpy (&coverage, &fromLevels, sizeof (coverage));
-                toLevel = 1.0f;
+                std::memcpy (&strength, &fromLevels, sizeof (strength));
+                strength = strengthOf (strength, 1.0f);
             }
             else if (y > layer.lastRow)
             {
-                std::memcpy (&coverage, layer.tail, sizeof (coverage));
+                std::memcpy (&strength, layer.tail, sizeof (strength));
             }
             else
             {
-                auto* deltas = layer.deltas.data() + (size_t) y * (size_t) layer.lanes;
-                switch (layer.across)
-                {
-                    case 1: coverageRow<1> (layer, deltas, coverage); break;
-                    case 2: coverageRow<2> (layer, deltas, coverage); break;
-                    case 4: coverageRow<4> (layer, deltas, coverage); break;
-                    default: coverageRow<8> (layer, deltas, coverage); break;
-                }
-
-                if (y == layer.lastRow)
-                {
-                    std::memcpy (layer.tail, &coverage, sizeof (coverage));
-                    const auto* tail = layer.tail;
-                    // Nothing left to draw below: the layer ends here.
-                    if (std::all_of (tail, tail + stripPixels, [] (float c) { return c < 0.5f; }))
-                        layer.endRow = y + 1;
-                    layer.tailIsFull = std::all_of (tail, tail + stripPixels, [toLevel] (float c) { return c * toLevel + 0.5f >= 255.0f; });
-                }
+                std::memcpy (&strength, layer.strengths.data() + (size_t) y * stripPixels, sizeof (strength));
             }
 
-            blendRow (coverage, toLevel, layer.perRow ? layer.rowColours[(size_t) y] : layer.colour, red, green, blue, through);
+            blendRow (strength, layer.perRow ? layer.rowColours[(size_t) y] : layer.colour, red, green, blue, through);
         }
 
-        storePixels (pixels, numPixels, red, green, blue, through);
+        write (pixels, numPixels, red, green, blue, through);
     }
 }
 } // namespace
@@ -398,6 +528,8 @@ TraceRasteriser::Layer& TraceRasteriser::nextLayer (int cellsAcross)
     const auto cells = (size_t) layer.rows * (size_t) layer.lanes;
     if (layer.deltas.size() < cells)
         layer.deltas.resize (cells, 0);
+    if (layer.strengths.size() < (size_t) layer.rows * stripPixels)
+        layer.strengths.resize ((size_t) layer.rows * stripPixels);
 
 
     layer.edges.clear();
@@ -1053,7 +1185,23 @@ void TraceRasteriser::Layer::renderRows (int pictureWidth, int pictureHeight)
 
 void TraceRasteriser::composite (const juce::Image::BitmapData& dest)
 {
-    jassert (dest.pixelFormat == juce::Image::ARGB && dest.width >= width && dest.height >= height);
+    jassert (dest.pixelFormat == juce::Image::ARGB);
+    compositeInto (dest, false);
+}
+
+bool TraceRasteriser::compositeOver (const juce::Image::BitmapData& dest)
+{
+    if (dest.pixelFormat != juce::Image::ARGB && dest.pixelFormat != juce::Image::RGB)
+        return false;
+
+    compositeInto (dest, true);
+    return true;
+}
+
+void TraceRasteriser::compositeInto (const juce::Image::BitmapData& dest, bool over)
+{
+    jassert (dest.width >= width && dest.height >= height);
+    const auto target = ! over ? Target::picture : dest.pixelFormat == juce::Image::RGB ? Target::overRGB : Target::overARGB;
 
     used.clear();
     for (int l = 0; l < numLayers; ++l)
@@ -1073,7 +1221,7 @@ void TraceRasteriser::composite (const juce::Image::BitmapData& dest)
     }
 
     rowMasks.assign ((size_t) height, 0u);
-    rowFills.resize ((size_t) height);
+    rowFills.resize ((size_t) height * 4 * stripPixels);
 
     for (int strip = bounds.getX() / stripPixels; strip <= (bounds.getRight() - 1) / stripPixels; ++strip)
     {
@@ -1112,7 +1260,7 @@ void TraceRasteriser::composite (const juce::Image::BitmapData& dest)
         }
 
         compositeStrip (used.data(), (int) used.size(), strip, width, bounds.getY(), bounds.getBottom(), dest,
-                        rowMasks.data(), rowFills.data());
+                        target, rowMasks.data(), rowFills.data());
     }
 
     numLayers = 0;

@@ -74,6 +74,11 @@ public:
         reaches transparent; pixels outside it may or may not be. The layers are used up. */
     void composite (const juce::Image::BitmapData& dest);
 
+    /** Composites the layers over what dest already holds, which must be at least width x height;
+        only pixels within getCoveredBounds() change. Returns false, drawing nothing and keeping the
+        layers, unless dest is ARGB or RGB. The layers are used up. */
+    bool compositeOver (const juce::Image::BitmapData& dest);
+
     /** The pixels the layers may cover (empty with nothing to draw). */
     juce::Rectangle<int> getCoveredBounds() const;
 
@@ -85,12 +90,13 @@ public:
 private:
     Layer& nextLayer (int cellsAcross);
     void addPath (Layer& layer, const juce::Path& path, const juce::AffineTransform& transform);
+    void compositeInto (const juce::Image::BitmapData& dest, bool over);
 
     int width = 0, height = 0, numStrips = 0;
     std::vector<std::unique_ptr<Layer>> layers;
     std::vector<Layer*> used;
     std::vector<uint32_t> rowMasks;          // per row: the layers whose one colour is kept
-    std::vector<juce::PixelARGB> rowFills;   // and that colour
+    std::vector<float> rowFills;             // and that colour, as blended strip rows
     int numLayers = 0;
 
     JUCE_DECLARE_NON_COPYABLE (TraceRasteriser)

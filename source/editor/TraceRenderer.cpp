@@ -9,11 +9,35 @@ namespace
 // never instantiated.
 struct SoftwareRendererState : juce::LowLevelGraphicsSoftwareRenderer
 {
-    static juce::AffineTransform transformOf (juce::LowLevelGraphicsSoftwareRenderer& context)
+    using SavedState = juce::RenderingHelpers::SoftwareRendererSavedState;
+
+    static SavedState& of (juce::LowLevelGraphicsSoftwareRenderer& context)
     {
-        return (context.*(&SoftwareRendererState::stack))->transform.getTransform();
+        return *(context.*(&SoftwareRendererState::stack));
     }
 };
+
+// The one rectangle of the context's clip within area, if its clip there is exactly that.
+std::optional<juce::Rectangle<int>> singleClipRectangle (const SoftwareRendererState::SavedState& state,
+                                                         juce::Rectangle<int> area)
+{
+    using Region = SoftwareRendererState::SavedState::RectangleListRegionType;
+    const auto* region = dynamic_cast<const Region*> (state.clip.get());
+    if (region == nullptr)
+        return std::nullopt;
+
+    std::optional<juce::Rectangle<int>> found;
+    for (const auto& r : region->clip)
+    {
+        const auto part = r.getIntersection (area);
+        if (part.isEmpty())
+            continue;
+        if (found.has_value())
+            return std::nullopt;
+        found = part;
+    }
+    return found;
+}
 } // namespace
 
 bool TraceRenderer::isScaleAndTranslation (const juce::AffineTransform& t) noexcept
@@ -70,7 +94,7 @@ TraceRenderer::~TraceRenderer() = default;
 std::optional<juce::AffineTransform> TraceRenderer::deviceTransformOf (juce::Graphics& g)
 {
     if (auto* software = dynamic_cast<juce::LowLevelGraphicsSoftwareRenderer*> (&g.getInternalContext()))
-        return SoftwareRendererState::transformOf (*software);
+        return SoftwareRendererState::of (*software).transform.getTransform();
     return std::nullopt;
 }
 
@@ -91,6 +115,20 @@ void TraceRenderer::begin (juce::Graphics& g, juce::Rectangle<int> bounds, bool 
     area = clip.toFloat().transformedBy (deviceTransform).getSmallestIntegerContainer();
     if (clip.isEmpty())
         area = {};
+
+    // Where the device clip is one rectangle of a writable image, the layers are blended straight
+    // into it, which spares a picture and its blending; elsewhere the picture is drawn through the
+    // clip.
+    target = {};
+    auto& state = SoftwareRendererState::of (*dynamic_cast<juce::LowLevelGraphicsSoftwareRenderer*> (&g.getInternalContext()));
+    const auto devicePixels = bounds.toFloat().transformedBy (deviceTransform).getSmallestIntegerContainer()
+                                  .getIntersection (state.image.getBounds());
+    if (state.image.isValid() && (state.image.getFormat() == juce::Image::ARGB || state.image.getFormat() == juce::Image::RGB))
+        if (const auto single = singleClipRectangle (state, devicePixels))
+        {
+            area = *single;
+            target = state.image;
+        }
 
     toPicture = deviceTransform.translated ((float) -area.getX(), (float) -area.getY());
     rasteriser.begin (area.getWidth(), area.getHeight());
@@ -186,7 +224,14 @@ void TraceRenderer::composite()
         return;
 
     const auto covered = rasteriser.getCoveredBounds();
-    if (! covered.isEmpty())
+    if (! covered.isEmpty() && target.isValid())
+    {
+        const juce::Image::BitmapData data (target, area.getX(), area.getY(), area.getWidth(), area.getHeight(),
+                                            juce::Image::BitmapData::readWrite);
+        const auto drawn = rasteriser.compositeOver (data);
+        jassertquiet (drawn);
+    }
+    else if (! covered.isEmpty())
     {
         if (picture.getWidth() != area.getWidth() || picture.getHeight() != area.getHeight())
             picture = juce::Image (juce::Image::ARGB, area.getWidth(), area.getHeight(), false, juce::SoftwareImageType());
@@ -213,5 +258,6 @@ void TraceRenderer::end()
 {
     composite();
     own = false;
+    target = {};
     graphics = nullptr;
 }
