@@ -205,15 +205,22 @@ void KavrinWaveformDisplay::fillBackground (juce::Graphics& g)
         return;
     }
 
-    if (background.isNull() || backgroundTransform != *transform || background.getBounds() != pixels.withZeroOrigin())
+    // Kept in the device's own format, so that it is copied row by row.
+    const auto format = TraceRenderer::deviceFormatOf (g).value_or (juce::Image::RGB) == juce::Image::ARGB ? juce::Image::ARGB
+                                                                                                            : juce::Image::RGB;
+    if (background.isNull() || backgroundTransform != *transform || background.getBounds() != pixels.withZeroOrigin()
+        || background.getFormat() != format)
     {
-        background = juce::Image (juce::Image::RGB, pixels.getWidth(), pixels.getHeight(), true, juce::SoftwareImageType());
+        background = juce::Image (format, pixels.getWidth(), pixels.getHeight(), true, juce::SoftwareImageType());
         backgroundTransform = *transform;
         juce::Graphics bg (background);
         bg.addTransform (transform->translated ((float) -pixels.getX(), (float) -pixels.getY()));
         bg.setGradientFill (gradient);
         bg.fillRect (getLocalBounds());
     }
+
+    if (TraceRenderer::copyToDevice (g, background, pixels.getPosition()))
+        return;
 
     juce::Graphics::ScopedSaveState state (g);
     g.setColour (juce::Colours::black);

@@ -322,13 +322,13 @@ void blendPixelsOver (void* pixels, int numPixels, Target target, const Floats& 
     auto* argb = static_cast<juce::PixelARGB*> (pixels);
 #if defined(__GNUC__) && ! JUCE_ANDROID
     // A PixelARGB is its 32-bit value with alpha in the top byte.
-    // (Whole strips copy with a fixed size, which the compiler does in place.)
+    // (A whole strip is read and written in one go; a partial one through a copy.)
+    const auto whole = numPixels == stripPixels;
     uint32_t packed[stripPixels] {};
-    if (numPixels == stripPixels)
-        std::memcpy (packed, argb, sizeof (packed));
-    else
+    if (! whole)
         std::memcpy (packed, argb, (size_t) numPixels * sizeof (uint32_t));
-    const auto beneath = load<Ints> (packed);
+    auto* words = static_cast<uint32_t*> (pixels);
+    const auto beneath = whole ? load<Ints> (words) : load<Ints> (packed);
     const auto unpack = [&beneath] (int shift) { return __builtin_convertvector ((beneath >> shift) & 255, Floats); };
     const auto toBytes = [] (Floats v) {
         const auto i = __builtin_convertvector (v + 0.5f, Ints);
@@ -338,11 +338,15 @@ void blendPixelsOver (void* pixels, int numPixels, Target target, const Floats& 
     const auto limit = [&alpha] (Ints v) { return v < alpha ? v : alpha; };
     const auto result = (alpha << 24) | (limit (toBytes (red + unpack (16) * through)) << 16)
                       | (limit (toBytes (green + unpack (8) * through)) << 8) | limit (toBytes (blue + unpack (0) * through));
-    store (packed, result);
-    if (numPixels == stripPixels)
-        std::memcpy (argb, packed, sizeof (packed));
+    if (whole)
+    {
+        store (words, result);
+    }
     else
+    {
+        store (packed, result);
         std::memcpy (argb, packed, (size_t) numPixels * sizeof (uint32_t));
+    }
     juce::ignoreUnused (r, g, b, t);
 #else
     for (int i = 0; i < numPixels; ++i)

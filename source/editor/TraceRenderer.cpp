@@ -1,6 +1,7 @@
 #include "editor/TraceRenderer.h"
 
 #include <cmath>
+#include <cstring>
 
 namespace
 {
@@ -95,6 +96,43 @@ std::optional<juce::AffineTransform> TraceRenderer::deviceTransformOf (juce::Gra
 {
     if (auto* software = dynamic_cast<juce::LowLevelGraphicsSoftwareRenderer*> (&g.getInternalContext()))
         return SoftwareRendererState::of (*software).transform.getTransform();
+    return std::nullopt;
+}
+
+bool TraceRenderer::copyToDevice (juce::Graphics& g, const juce::Image& image, juce::Point<int> deviceOrigin)
+{
+    auto* software = dynamic_cast<juce::LowLevelGraphicsSoftwareRenderer*> (&g.getInternalContext());
+    if (software == nullptr || ! image.isValid())
+        return false;
+
+    auto& state = SoftwareRendererState::of (*software);
+    using Region = SoftwareRendererState::SavedState::RectangleListRegionType;
+    const auto* region = dynamic_cast<const Region*> (state.clip.get());
+    if (region == nullptr || ! state.image.isValid() || state.image.getFormat() != image.getFormat())
+        return false;
+
+    const auto placed = image.getBounds() + deviceOrigin;
+    const juce::Image::BitmapData from (image, juce::Image::BitmapData::readOnly);
+    for (const auto& r : region->clip)
+    {
+        const auto part = r.getIntersection (placed).getIntersection (state.image.getBounds());
+        if (part.isEmpty())
+            continue;
+
+        const juce::Image::BitmapData to (state.image, part.getX(), part.getY(), part.getWidth(), part.getHeight(),
+                                          juce::Image::BitmapData::writeOnly);
+        for (int y = 0; y < part.getHeight(); ++y)
+            std::memcpy (to.getLinePointer (y), from.getPixelPointer (part.getX() - deviceOrigin.x, part.getY() - deviceOrigin.y + y),
+                         (size_t) (part.getWidth() * from.pixelStride));
+    }
+    return true;
+}
+
+std::optional<juce::Image::PixelFormat> TraceRenderer::deviceFormatOf (juce::Graphics& g)
+{
+    if (auto* software = dynamic_cast<juce::LowLevelGraphicsSoftwareRenderer*> (&g.getInternalContext()))
+        if (const auto& image = SoftwareRendererState::of (*software).image; image.isValid())
+            return image.getFormat();
     return std::nullopt;
 }
 

@@ -49,6 +49,15 @@ public:
         nothing for any other context. */
     static std::optional<juce::AffineTransform> deviceTransformOf (juce::Graphics& g);
 
+    /** Copies an image pixel for pixel into the device pixels of the framework's software
+        renderer, its top left at deviceOrigin, within the context's clip. Returns false, copying
+        nothing, for any other context, a clip that is not a list of rectangles, or an image whose
+        pixel format differs from the device's. */
+    static bool copyToDevice (juce::Graphics& g, const juce::Image& image, juce::Point<int> deviceOrigin);
+
+    /** The pixel format of the software renderer's image, or nothing for any other context. */
+    static std::optional<juce::Image::PixelFormat> deviceFormatOf (juce::Graphics& g);
+
     /** True for a finite transform that only scales up the right way and moves: what the own
         rasteriser works in. */
     static bool isScaleAndTranslation (const juce::AffineTransform& t) noexcept;
