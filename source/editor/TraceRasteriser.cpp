@@ -83,6 +83,17 @@ struct TraceRasteriser::Layer
 
     void addPiece (int32_t* column, int stride, double top, double bottom, int32_t w);
 
+    // Pieces within the strip's rows, gathered to be worked out eight at a time.
+    struct Pieces
+    {
+        static constexpr int capacity = 64;
+        float top[capacity], bottom[capacity];
+        int32_t width[capacity], lane[capacity];
+        int count = 0;
+    };
+    Pieces pieces;
+    void depositGathered();
+
     // A figure is filled row by row instead, the way the framework's renderer does it: each edge
     // becomes points along every row it crosses, each with the part of the row it spans; a
     // pixel's cells add up the points to their left, and the coverage is taken per cell.
@@ -777,6 +788,88 @@ KAVRIN_ALWAYS_INLINE Ints roundHalfAway (const Floats& v) noexcept
     return __builtin_convertvector (v + (v < 0.0f ? -0.5f : 0.5f), Ints);
 }
 
+// Eight pieces in their cell columns (lanes of the strip), as addPiece works out one: each
+// piece's share of the rows it touches, added to the strip's second differences. A piece of no
+// width adds nothing. The rows touched must lie within the strip.
+KAVRIN_ALWAYS_INLINE void depositEight (int32_t* deltas, int lanes, const Floats& top, const Floats& bottom,
+                                        const Ints& w, const Ints& lane) noexcept
+{
+    const auto r0 = __builtin_convertvector (top, Ints);
+    const auto r1 = __builtin_convertvector (bottom, Ints);
+    const auto wf = __builtin_convertvector (w, Floats);
+    const auto rowTop = __builtin_convertvector (r0, Floats);
+    const auto rowBottom = __builtin_convertvector (r1, Floats);
+
+    // One row: the piece's share of it, then the whole width.
+    const auto oneRow = roundHalfAway (wf * (rowTop + 1.0f - 0.5f * (top + bottom)));
+    // More rows: the first and last rows' shares, and the even step between.
+    const auto span = bottom - top;
+    const auto s = wf / (span > 1.0e-9f ? span : Floats {} + 1.0e-9f);
+    const auto t0 = rowTop + 1.0f - top, t1 = bottom - rowBottom;
+    const auto a0 = roundHalfAway (s * t0 * t0 * 0.5f);
+    const auto aLast = w - roundHalfAway (s * t1 * t1 * 0.5f);
+    const auto a1 = roundHalfAway (s * (t0 + 0.5f));
+    const auto step = roundHalfAway (s);
+    const auto beforeLast = a1 + step * (r1 - r0 - 2);
+
+    for (int p = 0; p < stripPixels; ++p)
+    {
+        if (w[p] == 0)
+            continue;
+
+        auto* d = deltas + (size_t) r0[p] * (size_t) lanes + (size_t) lane[p];
+        const auto add = [d, lanes] (int row, int32_t v) { d[row * lanes] = (int32_t) ((uint32_t) d[row * lanes] + (uint32_t) v); };
+        const auto rows = r1[p] - r0[p];
+
+        if (rows == 0)
+        {
+            add (0, oneRow[p]);
+            add (1, w[p] - 2 * oneRow[p]);
+            add (2, oneRow[p] - w[p]);
+        }
+        else if (rows == 1)
+        {
+            add (0, a0[p]);
+            add (1, aLast[p] - 2 * a0[p]);
+            add (2, w[p] - 2 * aLast[p] + a0[p]);
+            add (3, aLast[p] - w[p]);
+        }
+        else
+        {
+            add (0, a0[p]);
+            add (1, a1[p] - 2 * a0[p]);
+            auto previous = a1[p] - a0[p];
+            if (rows >= 3)
+            {
+                add (2, step[p] - previous);
+                previous = step[p];
+            }
+            add (rows, aLast[p] - beforeLast[p] - previous);
+            previous = aLast[p] - beforeLast[p];
+            add (rows + 1, w[p] - aLast[p] - previous);
+            add (rows + 2, aLast[p] - w[p]);
+        }
+    }
+}
+
+// The pieces a layer has gathered in its strip, eight at a time.
+KAVRIN_WIDE_VECTORS
+void depositPieces (TraceRasteriser::Layer& layer)
+{
+    auto& pieces = layer.pieces;
+    while (pieces.count % stripPixels != 0)
+    {
+        pieces.top[pieces.count] = pieces.bottom[pieces.count] = 0.0f;
+        pieces.width[pieces.count] = pieces.lane[pieces.count] = 0;
+        ++pieces.count;
+    }
+
+    for (int i = 0; i < pieces.count; i += stripPixels)
+        depositEight (layer.deltas.data(), layer.lanes, load<Floats> (pieces.top + i), load<Floats> (pieces.bottom + i),
+                      load<Ints> (pieces.width + i), load<Ints> (pieces.lane + i));
+    pieces.count = 0;
+}
+
 // An edge across several cells of one strip, eight cells at a time: the cells that are the j-th
 // of each pixel lie side by side. The shares are worked out for eight pieces at once, as addPiece
 // does for one, and then added to the rows each piece touches.
@@ -809,66 +902,8 @@ void depositRun (TraceRasteriser::Layer& layer, int32_t* deltas, const Edge& e, 
         auto yb = start + __builtin_convertvector (xb - relFrom, Floats) * perUnit;
         ya = ya < yLow ? yLow : (ya > yHigh ? yHigh : ya);
         yb = yb < yLow ? yLow : (yb > yHigh ? yHigh : yb);
-        const auto top = ya < yb ? ya : yb;
-        const auto bottom = ya < yb ? yb : ya;
-
-        const auto r0 = __builtin_convertvector (top, Ints);
-        const auto r1 = __builtin_convertvector (bottom, Ints);
-        const auto w = width * e.direction;
-        const auto wf = __builtin_convertvector (w, Floats);
-        const auto rowTop = __builtin_convertvector (r0, Floats);
-        const auto rowBottom = __builtin_convertvector (r1, Floats);
-
-        // One row: the piece's share of it, then the whole width.
-        const auto oneRow = roundHalfAway (wf * (rowTop + 1.0f - 0.5f * (top + bottom)));
-        // More rows: the first and last rows' shares, and the even step between.
-        const auto span = bottom - top;
-        const auto s = wf / (span > 1.0e-9f ? span : Floats {} + 1.0e-9f);
-        const auto t0 = rowTop + 1.0f - top, t1 = bottom - rowBottom;
-        const auto a0 = roundHalfAway (s * t0 * t0 * 0.5f);
-        const auto aLast = w - roundHalfAway (s * t1 * t1 * 0.5f);
-        const auto a1 = roundHalfAway (s * (t0 + 0.5f));
-        const auto step = roundHalfAway (s);
-        const auto beforeLast = a1 + step * (r1 - r0 - 2);
-
-        for (int p = 0; p < stripPixels; ++p)
-        {
-            if (width[p] == 0)
-                continue;
-
-            auto* d = deltas + (size_t) r0[p] * (size_t) lanes + (size_t) (laneBase + p * laneStride);
-            const auto add = [d, lanes] (int row, int32_t v) { d[row * lanes] = (int32_t) ((uint32_t) d[row * lanes] + (uint32_t) v); };
-            const auto rows = r1[p] - r0[p];
-
-            if (rows == 0)
-            {
-                add (0, oneRow[p]);
-                add (1, w[p] - 2 * oneRow[p]);
-                add (2, oneRow[p] - w[p]);
-            }
-            else if (rows == 1)
-            {
-                add (0, a0[p]);
-                add (1, aLast[p] - 2 * a0[p]);
-                add (2, w[p] - 2 * aLast[p] + a0[p]);
-                add (3, aLast[p] - w[p]);
-            }
-            else
-            {
-                add (0, a0[p]);
-                add (1, a1[p] - 2 * a0[p]);
-                auto previous = a1[p] - a0[p];
-                if (rows >= 3)
-                {
-                    add (2, step[p] - previous);
-                    previous = step[p];
-                }
-                add (rows, aLast[p] - beforeLast[p] - previous);
-                previous = aLast[p] - beforeLast[p];
-                add (rows + 1, w[p] - aLast[p] - previous);
-                add (rows + 2, aLast[p] - w[p]);
-            }
-        }
+        depositEight (deltas, lanes, ya < yb ? ya : yb, ya < yb ? yb : ya, width * e.direction,
+                      pixel * laneStride + laneBase);
     };
 
     if (across == stripPixels)
@@ -886,6 +921,14 @@ void depositRun (TraceRasteriser::Layer& layer, int32_t* deltas, const Edge& e, 
 }
 #endif
 } // namespace
+
+void TraceRasteriser::Layer::depositGathered()
+{
+#if defined(__GNUC__)
+    if (pieces.count > 0)
+        depositPieces (*this);
+#endif
+}
 
 // Splits an edge at the cell columns it crosses within one strip.
 void TraceRasteriser::Layer::depositStrip (const Edge& e, int strip, int pictureWidth)
@@ -919,6 +962,9 @@ void TraceRasteriser::Layer::depositStrip (const Edge& e, int strip, int picture
     const auto firstColumn = (int) (from >> fractionBits), lastColumn = (int) ((to - 1) >> fractionBits);
     auto xa = from;
     auto ya = yFrom;
+#if defined(__GNUC__)
+    const auto gather = low >= 0.0 && high < (double) (rows - 4);
+#endif
 
     for (int column = firstColumn; column <= lastColumn; ++column)
     {
@@ -926,8 +972,22 @@ void TraceRasteriser::Layer::depositStrip (const Edge& e, int strip, int picture
         const auto yb = yAt (xb);
         const auto w = (int32_t) (xb - xa) * e.direction;
         const auto cell = column - strip * lanes;
-        auto* target = deltas.data() + (cell & acrossMask) * stripPixels + (cell >> pixelShift);
-        addPiece (target, lanes, std::min (ya, yb), std::max (ya, yb), w);
+        const auto lane = (cell & acrossMask) * stripPixels + (cell >> pixelShift);
+#if defined(__GNUC__)
+        if (gather)
+        {
+            pieces.top[pieces.count] = (float) std::min (ya, yb);
+            pieces.bottom[pieces.count] = (float) std::max (ya, yb);
+            pieces.width[pieces.count] = w;
+            pieces.lane[pieces.count] = lane;
+            if (++pieces.count == Pieces::capacity)
+                depositPieces (*this);
+            xa = xb;
+            ya = yb;
+            continue;
+        }
+#endif
+        addPiece (deltas.data() + lane, lanes, std::min (ya, yb), std::max (ya, yb), w);
 
         xa = xb;
         ya = yb;
@@ -1261,6 +1321,8 @@ void TraceRasteriser::compositeInto (const juce::Image::BitmapData& dest, bool o
                     ++i;
                 }
             }
+
+            layer->depositGathered();
         }
 
         compositeStrip (used.data(), (int) used.size(), strip, width, bounds.getY(), bounds.getBottom(), dest,
