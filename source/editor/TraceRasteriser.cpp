@@ -59,9 +59,12 @@ struct TraceRasteriser::Layer
     std::vector<int32_t> deltas;
     int firstRow = 0, endRow = 0;
 
-    std::vector<juce::PixelARGB> rowColours;
-    juce::PixelARGB colour;
-    bool perRow = false;
+    // The colour as the blend takes it (alpha over 256, red, green, blue), one for the layer or one
+    // per row.
+    std::vector<float> colours;
+    int colourStride = 0;
+    void setColours (const juce::PixelARGB* c, int count);
+    const float* colourAt (int row) const noexcept { return colours.data() + (size_t) row * (size_t) colourStride; }
 
     // Rows in the current strip: the first and last written, and the end of what may be covered.
     // Past the last row written a column's integral stays as it is.
@@ -192,13 +195,13 @@ KAVRIN_ALWAYS_INLINE Floats sweepLayer (TraceRasteriser::Layer& layer, float* st
 
 // Blends one layer into the strip row, as the framework blends a fill: a layer of alpha a at
 // strength k lets 1 - a k of what lies beneath show through.
-KAVRIN_ALWAYS_INLINE void blendRow (const Floats& strength, juce::PixelARGB c, Floats& red, Floats& green,
+KAVRIN_ALWAYS_INLINE void blendRow (const Floats& strength, const float* c, Floats& red, Floats& green,
                                     Floats& blue, Floats& through) noexcept
 {
-    const auto keep = 1.0f - ((float) c.getAlpha() * (1.0f / 256.0f)) * strength;
-    red = red * keep + (float) c.getRed() * strength;
-    green = green * keep + (float) c.getGreen() * strength;
-    blue = blue * keep + (float) c.getBlue() * strength;
+    const auto keep = 1.0f - c[0] * strength;
+    red = red * keep + c[1] * strength;
+    green = green * keep + c[2] * strength;
+    blue = blue * keep + c[3] * strength;
     through *= keep;
 }
 #else
@@ -241,16 +244,16 @@ inline Floats sweepLayer (TraceRasteriser::Layer& layer, float* strengths) noexc
     return coverage;
 }
 
-inline void blendRow (const Floats& strength, juce::PixelARGB c, Floats& red, Floats& green, Floats& blue,
+inline void blendRow (const Floats& strength, const float* c, Floats& red, Floats& green, Floats& blue,
                       Floats& through) noexcept
 {
     for (int p = 0; p < stripPixels; ++p)
     {
         const auto k = strength.f[p];
-        const auto keep = 1.0f - ((float) c.getAlpha() * (1.0f / 256.0f)) * k;
-        red.f[p] = red.f[p] * keep + (float) c.getRed() * k;
-        green.f[p] = green.f[p] * keep + (float) c.getGreen() * k;
-        blue.f[p] = blue.f[p] * keep + (float) c.getBlue() * k;
+        const auto keep = 1.0f - c[0] * k;
+        red.f[p] = red.f[p] * keep + c[1] * k;
+        green.f[p] = green.f[p] * keep + c[2] * k;
+        blue.f[p] = blue.f[p] * keep + c[3] * k;
         through.f[p] *= keep;
     }
 }
@@ -460,7 +463,7 @@ void compositeStrip (TraceRasteriser::Layer* const* layers, int numLayers, int s
 
                 for (int l = 0; l < numLayers; ++l)
                     if ((fullLayers & (1u << l)) != 0)
-                        blendRow (full, layers[l]->perRow ? layers[l]->rowColours[(size_t) y] : layers[l]->colour,
+                        blendRow (full, layers[l]->colourAt (y),
                                   red, green, blue, through);
 
                 std::memcpy (fill + 0 * stripPixels, &red, sizeof (Lanes));
@@ -507,7 +510,7 @@ void compositeStrip (TraceRasteriser::Layer* const* layers, int numLayers, int s
                 std::memcpy (&strength, layer.strengths.data() + (size_t) y * stripPixels, sizeof (strength));
             }
 
-            blendRow (strength, layer.perRow ? layer.rowColours[(size_t) y] : layer.colour, red, green, blue, through);
+            blendRow (strength, layer.colourAt (y), red, green, blue, through);
         }
 
         write (pixels, numPixels, red, green, blue, through);
@@ -555,12 +558,24 @@ TraceRasteriser::Layer& TraceRasteriser::nextLayer (int cellsAcross)
     return layer;
 }
 
+void TraceRasteriser::Layer::setColours (const juce::PixelARGB* c, int count)
+{
+    colours.resize ((size_t) std::max (count, 1) * 4);
+    for (int i = 0; i < count; ++i)
+    {
+        colours[(size_t) i * 4 + 0] = (float) c[i].getAlpha() * (1.0f / 256.0f);
+        colours[(size_t) i * 4 + 1] = (float) c[i].getRed();
+        colours[(size_t) i * 4 + 2] = (float) c[i].getGreen();
+        colours[(size_t) i * 4 + 3] = (float) c[i].getBlue();
+    }
+    colourStride = count > 1 ? 4 : 0;
+}
+
 void TraceRasteriser::addLayer (const juce::Path& path, const juce::AffineTransform& transform, juce::PixelARGB colour,
                                 int cellsAcross)
 {
     auto& layer = nextLayer (cellsAcross);
-    layer.perRow = false;
-    layer.colour = colour;
+    layer.setColours (&colour, 1);
     addPath (layer, path, transform);
 }
 
@@ -568,8 +583,7 @@ void TraceRasteriser::addLayer (const juce::Path& path, const juce::AffineTransf
                                 const juce::PixelARGB* rowColours, int cellsAcross)
 {
     auto& layer = nextLayer (cellsAcross);
-    layer.perRow = true;
-    layer.rowColours.assign (rowColours, rowColours + height);
+    layer.setColours (rowColours, height);
     addPath (layer, path, transform);
 }
 
@@ -578,8 +592,7 @@ void TraceRasteriser::addFigureLayer (const juce::Path& path, const juce::Affine
 {
     auto& layer = nextLayer (figureCellsAcross);
     layer.byRows = true;
-    layer.perRow = false;
-    layer.colour = colour;
+    layer.setColours (&colour, 1);
     addPath (layer, path, transform);
 }
 
