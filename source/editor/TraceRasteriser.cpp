@@ -1022,14 +1022,12 @@ KAVRIN_ALWAYS_INLINE void addPoints (RowBlock& block, const RowEdge& e, const Do
     const auto cell = pixelX >> 6;   // four cells a pixel, 256 steps a pixel
     const auto high = weight * ((pixelX & 63) << 2);
 
-    int32_t index[blockRows], lows[blockRows], highs[blockRows];
-    store (index, cell * blockRows + row);
-    store (lows, weight * 256 - high);
-    store (highs, high);
+    const auto index = cell * blockRows + row;
+    const auto lows = weight * 256 - high;
     for (int i = first; i < end; ++i)
     {
         block.cells[index[i]] += lows[i];
-        block.cells[index[i] + blockRows] += highs[i];
+        block.cells[index[i] + blockRows] += high[i];
     }
 
     block.reached (index[first] / blockRows, index[end - 1] / blockRows);
@@ -1191,8 +1189,7 @@ void blockLevels (int32_t* cells, int lowCell, int highCell, int firstPixel, int
             sum += limitedWinding (running);
         }
 
-        int32_t level[blockRows];
-        store (level, ((sum >> 2) + 128) >> 8);
+        const auto level = ((sum >> 2) + 128) >> 8;
         for (int r = 0; r < numRows; ++r)
             out[r * width + p] = (uint8_t) level[r];
     }
