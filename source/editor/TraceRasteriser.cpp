@@ -105,6 +105,7 @@ struct TraceRasteriser::Layer
         double startX, multiplier;
         int64_t y1, y2, startY, stepSize;
         int32_t direction;
+        bool small;   // every point's y and x stay well within what a double holds exactly
     };
 
     bool byRows = false;
@@ -1139,6 +1140,12 @@ void TraceRasteriser::Layer::addRowEdge (float x1, float y1, float x2, float y2,
     e.startX = 256.0f * x1;
     e.multiplier = (x2 - x1) / (y2 - y1);
     e.stepSize = juce::jlimit (1, 256, 256 / (1 + (int) std::abs (e.multiplier)));
+
+    // Then the points can be worked out in doubles, several at a time, to the same result.
+    const auto exactLimit = 0x1p50;
+    const auto yReach = std::abs ((double) e.startY) + (double) pictureHeight * 256.0 + 256.0;
+    e.small = yReach < exactLimit && std::abs (e.startX) + std::abs (e.multiplier) * yReach < exactLimit
+              && pictureWidth < (1 << 22);
     rowEdges.push_back (e);
 
     left = std::max (0.0f, std::min ({ left, x1, x2 }));
@@ -1147,6 +1154,293 @@ void TraceRasteriser::Layer::addRowEdge (float x1, float y1, float x2, float y2,
     top = std::min (top, (float) e.y1 / 256.0f);
     bottom = std::max (bottom, (float) e.y2 / 256.0f);
 }
+
+namespace
+{
+// Rows are worked a block at a time: each edge lays down its points in all the block's rows in
+// one go, and the block's levels come out together, with the cells of the block's rows side by
+// side ([cell][row]) so that one vector holds a cell of every row.
+constexpr int blockRows = 8;
+constexpr int32_t fullRow = (int32_t) 255 << 8;   // the most a cell's winding counts for
+
+using RowEdge = TraceRasteriser::Layer::RowEdge;
+
+struct RowBlock
+{
+    int32_t* cells;   // [cell * blockRows + row in the block]
+    int top;          // the block's first row
+    int64_t rightLimit;
+    int lowCell, highCell;   // the cells the points reached
+
+    void reached (int first, int last) noexcept
+    {
+        lowCell = std::min ({ lowCell, first, last });
+        highCell = std::max ({ highCell, first + 1, last + 1 });
+    }
+};
+
+// One point, the framework's way, whatever the edge.
+inline void addPoint (RowBlock& block, const RowEdge& e, int64_t y, int64_t step) noexcept
+{
+    const auto x = (int64_t) (e.startX + e.multiplier * (double) ((y + (step >> 1)) - e.startY));
+    const auto cellX = std::clamp (x, (int64_t) 0, block.rightLimit) * figureCells;
+    const auto cell = (int) (cellX >> 8);
+    const auto fraction = (int32_t) (cellX & 255);
+    const auto weight = e.direction * (int32_t) step;
+    auto* row = block.cells + ((y >> 8) - block.top);
+    row[cell * blockRows] += weight * (256 - fraction);
+    row[(cell + 1) * blockRows] += weight * fraction;
+    block.reached (cell, cell);
+}
+
+#if defined(__GNUC__)
+static_assert (sizeof (Ints) == blockRows * sizeof (int32_t));
+// Doubles go four at a time, as many as the widest registers here hold.
+using Doubles = double __attribute__ ((vector_size (4 * sizeof (double))));
+using HalfInts = int32_t __attribute__ ((vector_size (4 * sizeof (int32_t))));
+
+// As addPoint, with the clamp done before the conversion, which comes to the same for a small edge.
+KAVRIN_ALWAYS_INLINE HalfInts pointX (const RowEdge& e, const Doubles& fromStart, const Doubles& rightLimit) noexcept
+{
+    const auto x = e.startX + e.multiplier * fromStart;
+    const Doubles zero {};
+    const auto aboveZero = x > zero ? x : zero;
+    return __builtin_convertvector (aboveZero < rightLimit ? aboveZero : rightLimit, HalfInts);
+}
+
+KAVRIN_ALWAYS_INLINE Doubles lowHalf (const Ints& v) noexcept
+{
+    return __builtin_convertvector (__builtin_shufflevector (v, v, 0, 1, 2, 3), Doubles);
+}
+
+KAVRIN_ALWAYS_INLINE Doubles highHalf (const Ints& v) noexcept
+{
+    return __builtin_convertvector (__builtin_shufflevector (v, v, 4, 5, 6, 7), Doubles);
+}
+
+// Points side by side, given how far each lies below the edge's start (in two halves) and its
+// weight; those from first to end are laid down.
+KAVRIN_ALWAYS_INLINE void addPoints (RowBlock& block, const RowEdge& e, const Doubles& fromStartLow, const Doubles& fromStartHigh,
+                                     const Ints& weight, const Ints& row, int first, int end) noexcept
+{
+    const auto rightLimit = Doubles {} + (double) block.rightLimit;
+    const auto pixelX = __builtin_shufflevector (pointX (e, fromStartLow, rightLimit), pointX (e, fromStartHigh, rightLimit),
+                                                 0, 1, 2, 3, 4, 5, 6, 7);
+    const auto cell = pixelX >> 6;   // four cells a pixel, 256 steps a pixel
+    const auto high = weight * ((pixelX & 63) << 2);
+
+    const auto index = cell * blockRows + row;
+    const auto lows = weight * 256 - high;
+    for (int i = first; i < end; ++i)
+    {
+        block.cells[index[i]] += lows[i];
+        block.cells[index[i] + blockRows] += high[i];
+    }
+
+    block.reached (index[first] / blockRows, index[end - 1] / blockRows);
+}
+
+KAVRIN_ALWAYS_INLINE Ints limitedWinding (const Ints& winding) noexcept
+{
+    const auto magnitude = winding < 0 ? -winding : winding;
+    const auto full = Ints {} + fullRow;
+    return magnitude < full ? magnitude : full;
+}
+
+KAVRIN_ALWAYS_INLINE Ints laneNumbers() noexcept
+{
+    Ints lanes;
+    for (int i = 0; i < blockRows; ++i)
+        lanes[i] = i;
+    return lanes;
+}
+
+// The points of a small edge from y to end, within one row: parts stepSize apart, the last one cut
+// at end; eight parts side by side.
+KAVRIN_ALWAYS_INLINE void addRowParts (RowBlock& block, const RowEdge& e, int64_t y, int64_t end) noexcept
+{
+    const auto rowStart = y & ~(int64_t) 255;
+    const auto from = (int32_t) (y - rowStart), to = (int32_t) (end - rowStart);
+    const auto stepSize = (int32_t) e.stepSize;
+    const auto toRow = (double) (rowStart - e.startY);
+    const auto row = Ints {} + ((int) (y >> 8) - block.top);
+    const auto lanes = laneNumbers();
+
+    for (auto part = from; part < to; part += stepSize * blockRows)
+    {
+        const auto top = part + lanes * stepSize;
+        const auto rest = to - top;
+        const auto step = rest < stepSize ? rest : stepSize;
+        const auto middle = top + (step >> 1);
+        addPoints (block, e, toRow + lowHalf (middle), toRow + highHalf (middle), step * e.direction, row, 0,
+                   std::min (blockRows, (to - part + stepSize - 1) / stepSize));
+    }
+}
+
+// The points of a small edge in the block's rows firstRow to endRow, which it spans whole: each
+// row has its parts at the same places, so the rows go side by side, a part at a time. An edge
+// with many parts a row and few rows goes row by row instead.
+KAVRIN_ALWAYS_INLINE void addWholeRows (RowBlock& block, const RowEdge& e, int firstRow, int endRow) noexcept
+{
+    const auto stepSize = (int32_t) e.stepSize;
+    const auto parts = (256 + stepSize - 1) / stepSize;
+    if (parts > (endRow - firstRow) * ((parts + blockRows - 1) / blockRows))
+    {
+        for (auto row = firstRow; row < endRow; ++row)
+        {
+            const auto y = (int64_t) (block.top + row) * 256;
+            addRowParts (block, e, y, y + 256);
+        }
+        return;
+    }
+
+    const auto lanes = laneNumbers();
+    const auto toRows = (double) ((int64_t) block.top * 256 - e.startY);
+    const auto rowsLow = toRows + lowHalf (lanes * 256), rowsHigh = toRows + highHalf (lanes * 256);
+
+    for (int32_t top = 0; top < 256; top += stepSize)
+    {
+        const auto step = std::min (stepSize, 256 - top);
+        const auto middle = (double) (top + (step >> 1));
+        addPoints (block, e, rowsLow + middle, rowsHigh + middle, Ints {} + step * e.direction, lanes, firstRow, endRow);
+    }
+}
+#endif
+
+// Lays down the points of the active edges within the block, moves them on to its end and drops
+// those that end in it.
+KAVRIN_WIDE_VECTORS
+void addBlockPoints (RowBlock& block, RowEdge* edges, size_t& numEdges)
+{
+    const auto blockBottom = (int64_t) (block.top + blockRows) * 256;
+
+    for (size_t i = 0; i < numEdges;)
+    {
+        auto& e = edges[i];
+        const auto yEnd = std::min (e.y2, blockBottom);
+        auto y = e.y1;
+
+#if defined(__GNUC__)
+        if (e.small)
+        {
+            if ((y & 255) != 0)
+            {
+                const auto rowEnd = std::min ((y | 255) + 1, yEnd);
+                addRowParts (block, e, y, rowEnd);
+                y = rowEnd;
+            }
+
+            const auto firstRow = (int) (y >> 8) - block.top, endRow = (int) (yEnd >> 8) - block.top;
+            if (firstRow < endRow)
+            {
+                addWholeRows (block, e, firstRow, endRow);
+                y = (int64_t) (block.top + endRow) * 256;
+            }
+
+            if (y < yEnd)
+                addRowParts (block, e, y, yEnd);
+        }
+        else
+#endif
+        {
+            // Within one row the parts are stepSize apart, the last one cut at the row's end.
+            while (y < yEnd)
+            {
+                const auto rowEnd = std::min ((y | 255) + 1, yEnd);
+                for (; y < rowEnd;)
+                {
+                    const auto step = std::min (e.stepSize, rowEnd - y);
+                    addPoint (block, e, y, step);
+                    y += step;
+                }
+            }
+        }
+
+        e.y1 = yEnd;
+
+        if (e.y1 >= e.y2)
+            e = edges[--numEdges];
+        else
+            ++i;
+    }
+}
+
+// The levels of a block's rows from its cells, which are left clear: a cell's winding is the sum
+// of the points to its left, limited to a full row, and a pixel's level the mean of its cells'.
+// Only the cells lowCell to highCell hold points: before them the winding is zero, after them it
+// stays as it is, so those pixels are worked out once per row.
+KAVRIN_WIDE_VECTORS
+void blockLevels (int32_t* cells, int lowCell, int highCell, int firstPixel, int endPixel, int width, int numRows,
+                  uint8_t* out)
+{
+    const auto from = std::clamp (lowCell / figureCells, firstPixel, endPixel);
+    const auto to = std::clamp (highCell / figureCells + 1, from, endPixel);
+    int32_t ends[blockRows];
+
+#if defined(__GNUC__)
+    Ints running {};
+    for (int c = lowCell; c < from * figureCells; ++c)
+    {
+        running += load<Ints> (cells + c * blockRows);
+        store (cells + c * blockRows, Ints {});
+    }
+
+    for (int p = from; p < to; ++p)
+    {
+        auto* cell = cells + p * figureCells * blockRows;
+        Ints sum {};
+        for (int j = 0; j < figureCells; ++j)
+        {
+            running += load<Ints> (cell + j * blockRows);
+            store (cell + j * blockRows, Ints {});
+            sum += limitedWinding (running);
+        }
+
+        const auto level = ((sum >> 2) + 128) >> 8;
+        for (int r = 0; r < numRows; ++r)
+            out[r * width + p] = (uint8_t) level[r];
+    }
+
+    store (ends, (limitedWinding (running) + 128) >> 8);
+#else
+    for (int r = 0; r < numRows; ++r)
+    {
+        int32_t running = 0;
+        for (int c = lowCell; c < from * figureCells; ++c)
+        {
+            running += cells[c * blockRows + r];
+            cells[c * blockRows + r] = 0;
+        }
+
+        for (int p = from; p < to; ++p)
+        {
+            int32_t sum = 0;
+            for (int j = 0; j < figureCells; ++j)
+            {
+                auto& cell = cells[(p * figureCells + j) * blockRows + r];
+                running += cell;
+                cell = 0;
+                sum += std::min (std::abs (running), fullRow);
+            }
+            out[r * width + p] = (uint8_t) ((sum / figureCells + 128) >> 8);
+        }
+
+        ends[r] = (std::min (std::abs (running), fullRow) + 128) >> 8;
+    }
+#endif
+
+    for (int c = std::max (to * figureCells, lowCell); c <= highCell; ++c)
+        std::fill (cells + c * blockRows, cells + (c + 1) * blockRows, 0);
+
+    for (int r = 0; r < numRows; ++r)
+    {
+        auto* row = out + r * width;
+        std::fill (row, row + from, 0);
+        std::fill (row + to, row + endPixel, (uint8_t) ends[r]);
+        std::fill (row + endPixel, row + width, 0);
+    }
+}
+} // namespace
 
 void TraceRasteriser::Layer::renderRows (int pictureWidth, int pictureHeight)
 {
@@ -1158,12 +1452,16 @@ void TraceRasteriser::Layer::renderRows (int pictureWidth, int pictureHeight)
         levels.resize ((size_t) pictureWidth * (size_t) pictureHeight);
     jassert (across == figureCells);
     const auto numCells = pictureWidth * figureCells;
-    rowCells.assign ((size_t) numCells + 2, 0);
+    rowCells.assign (((size_t) numCells + 2) * blockRows, 0);
 
-    // Counting sort by first row.
+    // Counting sort by first row; the rows end with the last edge.
     rowStart.assign ((size_t) pictureHeight + 1, 0);
+    int64_t lowestEnd = 0;
     for (const auto& e : rowEdges)
+    {
         ++rowStart[(size_t) (e.y1 >> 8) + 1];
+        lowestEnd = std::max (lowestEnd, e.y2);
+    }
     for (size_t r = 1; r < rowStart.size(); ++r)
         rowStart[r] += rowStart[r - 1];
     rowOrder.resize (rowEdges.size());
@@ -1174,89 +1472,24 @@ void TraceRasteriser::Layer::renderRows (int pictureWidth, int pictureHeight)
     activeRowEdges.clear();
 
     levelTop = (int) (rowEdges[(size_t) rowOrder.front()].y1 >> 8);
+    levelBottom = (int) ((lowestEnd + 255) >> 8);
     const auto firstPixel = std::clamp ((int) left, 0, pictureWidth);
     const auto endPixel = std::clamp ((int) std::ceil (right) + 1, firstPixel, pictureWidth);
     const auto rightLimit = (int64_t) pictureWidth * 256 - 1;
-    const auto fullRow = (int32_t) 255 << 8;
 
-    for (int r = levelTop; r < pictureHeight; ++r)
+    for (int blockTop = levelTop; blockTop < levelBottom; blockTop += blockRows)
     {
-        for (auto i = rowStart[(size_t) r]; i < rowStart[(size_t) r + 1]; ++i)
+        const auto blockEnd = std::min (blockTop + blockRows, levelBottom);
+        for (auto i = rowStart[(size_t) blockTop]; i < rowStart[(size_t) blockEnd]; ++i)
             activeRowEdges.push_back (rowEdges[(size_t) rowOrder[(size_t) i]]);
 
-        if (activeRowEdges.empty())
-        {
-            if (rowStart[(size_t) r + 1] == (int) rowEdges.size())
-                break;
-            std::fill (levels.begin() + (std::ptrdiff_t) r * pictureWidth, levels.begin() + (std::ptrdiff_t) (r + 1) * pictureWidth, 0);
-            levelBottom = r + 1;
-            continue;
-        }
+        RowBlock block { rowCells.data(), blockTop, rightLimit, std::numeric_limits<int>::max(), -1 };
+        auto numActive = activeRowEdges.size();
+        addBlockPoints (block, activeRowEdges.data(), numActive);
+        activeRowEdges.resize (numActive);
 
-        const auto rowEnd = (int64_t) (r + 1) * 256;
-        auto* cells = rowCells.data();
-        const auto addPoint = [cells, rightLimit] (int64_t x, int32_t weight) {
-            const auto cellX = std::clamp (x, (int64_t) 0, rightLimit) * figureCells;
-            const auto cell = cellX >> 8;
-            const auto fraction = (int32_t) (cellX & 255);
-            cells[cell] += weight * (256 - fraction);
-            cells[cell + 1] += weight * fraction;
-        };
-
-        for (size_t i = 0; i < activeRowEdges.size();)
-        {
-            auto& e = activeRowEdges[i];
-            const auto yEnd = std::min (e.y2, rowEnd);
-
-            // Within one row the parts are stepSize apart, the last one cut at the row's end.
-            for (auto y = e.y1; y < yEnd;)
-            {
-                const auto step = std::min (e.stepSize, yEnd - y);
-                addPoint ((int64_t) (e.startX + e.multiplier * (double) ((y + (step >> 1)) - e.startY)),
-                          e.direction * (int32_t) step);
-                y += step;
-            }
-
-            e.y1 = yEnd;
-
-            if (e.y1 >= e.y2)
-            {
-                e = activeRowEdges.back();
-                activeRowEdges.pop_back();
-            }
-            else
-            {
-                ++i;
-            }
-        }
-
-        // Each cell's level is the winding of the points to its left, spread over the cell,
-        // limited as the framework limits it; a pixel's level is the mean of its cells'.
-        auto* out = levels.data() + (size_t) r * (size_t) pictureWidth;
-        std::fill (out, out + firstPixel, 0);
-        std::fill (out + endPixel, out + pictureWidth, 0);
-        int32_t running = 0;
-        for (int c = 0; c < firstPixel * figureCells; ++c)
-        {
-            running += cells[c];
-            cells[c] = 0;
-        }
-        for (int p = firstPixel; p < endPixel; ++p)
-        {
-            auto* cell = cells + p * figureCells;
-            int32_t sum = 0, within = 0;
-            for (int j = 0; j < figureCells; ++j)
-            {
-                within += cell[j];
-                cell[j] = 0;
-                sum += std::min (std::abs (running + within), fullRow);
-            }
-            running += within;
-            out[p] = (uint8_t) ((sum / figureCells + 128) >> 8);
-        }
-        std::fill (cells + endPixel * figureCells, cells + numCells + 2, 0);
-
-        levelBottom = r + 1;
+        blockLevels (rowCells.data(), block.lowCell, block.highCell, firstPixel, endPixel, pictureWidth, blockEnd - blockTop,
+                     levels.data() + (size_t) blockTop * (size_t) pictureWidth);
     }
 }
 

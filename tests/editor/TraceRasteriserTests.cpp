@@ -542,7 +542,10 @@ TEST (TraceRasteriser, ARepeatedPictureAllocatesNothing)
         r.addLayer (fill, {}, rows.data(), 1);
         r.addLayer (full ? outline : ellipse, juce::AffineTransform::translation (0.3f, 0.6f), white, 8);
         if (full)
+        {
             r.addLayer (ellipse, {}, juce::PixelARGB (128, 0, 64, 128), 2);
+            r.addFigureLayer (outline, juce::AffineTransform::translation (0.7f, 0.2f), white);
+        }
         r.composite (data);
     };
 
