@@ -224,7 +224,7 @@ template <int Across>
 inline Floats sweepLayer (TraceRasteriser::Layer& layer, float* strengths) noexcept
 {
     const auto toLevel = 255.0f / ((float) one * (float) Across);
-    uint32_t slope[stripPixels * Across] {}, integral[stripPixels * Across] {};
+    uint32_t slope[(size_t) (stripPixels * Across)] {}, integral[(size_t) (stripPixels * Across)] {};
     Floats coverage {};
     for (int y = layer.firstRow; y <= layer.lastRow; ++y)
     {
