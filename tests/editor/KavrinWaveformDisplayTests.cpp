@@ -633,7 +633,8 @@ TEST (WaveformDisplayPreview, DISABLED_WritesEachViewAsPng)
 }
 
 // The background rows must be exactly what the gradient fill paints, where the display sits in
-// the editor as well as alone.
+// the editor as well as alone, at scale 2, and around an opaque component on top of it (a clip of
+// several rectangles), where nothing may be drawn.
 TEST (WaveformDisplayBackground, RowsMatchTheGradientFillExactly)
 {
     KavrinAudioProcessor processor;
@@ -641,12 +642,25 @@ TEST (WaveformDisplayBackground, RowsMatchTheGradientFillExactly)
     KavrinWaveformDisplay display (processor);
     display.setBounds (0, 0, width, height);
 
-    for (const auto offset : { juce::Point<int>(), juce::Point<int> (250, 120) })
+    struct Case
     {
+        juce::Point<int> offset;
+        int scale;
+        juce::Rectangle<int> onTop;   // display coordinates
+    };
+    const juce::Rectangle<int> button { 100, 50, 60, 40 };
+    for (const auto& c : { Case { {}, 1, {} }, Case { { 250, 120 }, 1, {} }, Case { {}, 2, {} }, Case { { 250, 120 }, 1, button },
+                           Case { {}, 2, button } })
+    {
+        const auto what = "offset " + c.offset.toString().toStdString() + ", scale " + std::to_string (c.scale)
+                        + (c.onTop.isEmpty() ? "" : ", under a component");
         const auto paintAt = [&] (auto&& paint) {
-            return kittest::paintInto (width + offset.x, height + offset.y, [&] (juce::Graphics& g) {
-                g.setOrigin (offset);
+            return kittest::paintInto ((width + c.offset.x) * c.scale, (height + c.offset.y) * c.scale, [&] (juce::Graphics& g) {
+                g.addTransform (juce::AffineTransform::scale ((float) c.scale));
+                g.setOrigin (c.offset);
                 g.reduceClipRegion (0, 0, width, height);
+                if (! c.onTop.isEmpty())
+                    g.excludeClipRegion (c.onTop);
                 paint (g);
             });
         };
@@ -657,8 +671,15 @@ TEST (WaveformDisplayBackground, RowsMatchTheGradientFillExactly)
             g.fillRect (0, 0, width, height);
         });
 
-        for (int y = 0; y < height; ++y)
-            ASSERT_EQ (shown.getPixelAt (offset.x + 300, offset.y + y), gradient.getPixelAt (offset.x + 300, offset.y + y))
-                << "row " << y << " at offset " << offset.toString();
+        // A column clear of the legend, and one through the component on top.
+        for (const auto x : { 300, 120 })
+            for (int y = 0; y < height * c.scale; ++y)
+            {
+                const juce::Point<int> device ((c.offset.x + x) * c.scale, c.offset.y * c.scale + y);
+                const auto covered = c.onTop.contains (x, y / c.scale);
+                ASSERT_EQ (shown.getPixelAt (device.x, device.y),
+                           covered ? juce::Colours::black : gradient.getPixelAt (device.x, device.y))
+                    << "device row " << y << ", column " << x << ", " << what;
+            }
     }
 }

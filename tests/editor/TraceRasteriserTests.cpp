@@ -371,6 +371,92 @@ TEST (TraceRasteriser, LayersBlendInOrderAsTheFrameworkFills)
                "");
 }
 
+// Blended straight into an image, the layers look as the framework's fills do there, whatever the
+// image holds and whether it has alpha; pixels no layer reaches stay exactly as they were.
+TEST (TraceRasteriser, LayersBlendedIntoAnImageLookAsTheFrameworkFillsThere)
+{
+    constexpr int width = 40, height = 30;
+    juce::Path first, second;
+    first.addRectangle (3.25f, 2.5f, 24.5f, 17.75f);
+    second.addRectangle (12.5f, 8.75f, 20.75f, 14.75f);
+    const auto firstColour = juce::Colour (0xb0e04020), secondColour = juce::Colour (0xff20a0f0);
+
+    struct Case
+    {
+        juce::Image::PixelFormat format;
+        juce::Colour background;
+    };
+    for (const auto& c : { Case { juce::Image::ARGB, juce::Colour (0xff303840) }, Case { juce::Image::ARGB, juce::Colour (0x60405060) },
+                           Case { juce::Image::RGB, juce::Colour (0xff303840) } })
+    {
+        const auto what = std::string (c.format == juce::Image::RGB ? "RGB" : "ARGB") + " over "
+                        + c.background.toDisplayString (true).toStdString();
+        const auto background = [&] {
+            juce::Image image (c.format, width, height, true, juce::SoftwareImageType());
+            juce::Graphics g (image);
+            g.setColour (c.background);
+            g.fillRect (image.getBounds());
+            g.setColour (juce::Colours::white);
+            g.drawLine (0.0f, 29.5f, 40.0f, 0.5f, 3.0f);   // something that is not one colour
+            return image;
+        };
+
+        auto own = background();
+        TraceRasteriser r;
+        r.begin (width, height);
+        r.addLayer (first, {}, firstColour.getPixelARGB());
+        r.addLayer (second, {}, secondColour.getPixelARGB(), 2);
+        const auto covered = r.getCoveredBounds();
+        {
+            const juce::Image::BitmapData data (own, juce::Image::BitmapData::readWrite);
+            EXPECT_TRUE (r.compositeOver (data)) << what;
+        }
+
+        auto expected = background();
+        {
+            juce::Graphics g (expected);
+            g.setColour (firstColour);
+            g.fillPath (first);
+            g.setColour (secondColour);
+            g.fillPath (second);
+        }
+
+        const auto before = pixelsOf (background().convertedToFormat (juce::Image::ARGB));
+        const auto mine = pixelsOf (own.convertedToFormat (juce::Image::ARGB));
+        const auto theirs = pixelsOf (expected.convertedToFormat (juce::Image::ARGB));
+        EXPECT_EQ (firstFailure (mine, [&] (int x, int y, juce::PixelARGB p) -> std::string {
+                       if (! covered.contains (x, y) || ! first.getBounds().getUnion (second.getBounds()).expanded (1.0f).contains ((float) x, (float) y))
+                           return same (p, before.at (x, y)) ? "" : "changed outside the layers, was " + describe (before.at (x, y));
+                       const auto e = theirs.at (x, y);
+                       const auto near = [] (int a, int b) { return std::abs (a - b) <= 3; };
+                       return near (p.getAlpha(), e.getAlpha()) && near (p.getRed(), e.getRed()) && near (p.getGreen(), e.getGreen())
+                                      && near (p.getBlue(), e.getBlue())
+                                  ? ""
+                                  : "expected " + describe (e);
+                   }),
+                   "")
+            << what;
+    }
+}
+
+// An image it cannot blend into is left alone, and the layers are still there to draw elsewhere.
+TEST (TraceRasteriser, AnImageWithoutColourIsLeftAlone)
+{
+    juce::Path square;
+    square.addRectangle (2.0f, 2.0f, 6.0f, 6.0f);
+    TraceRasteriser r;
+    r.begin (10, 10);
+    r.addLayer (square, {}, white);
+
+    juce::Image mask (juce::Image::SingleChannel, 10, 10, true, juce::SoftwareImageType());
+    {
+        const juce::Image::BitmapData data (mask, juce::Image::BitmapData::readWrite);
+        EXPECT_FALSE (r.compositeOver (data));
+    }
+    EXPECT_EQ (mask.getPixelAt (4, 4).getAlpha(), 0);
+    EXPECT_TRUE (same (composited (r).at (4, 4), white));
+}
+
 // More layers than bits in a word, on rows apart: each keeps to its own pixels.
 TEST (TraceRasteriser, ManyLayersKeepToTheirOwnPixels)
 {

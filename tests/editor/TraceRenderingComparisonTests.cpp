@@ -260,6 +260,7 @@ struct View
     juce::Point<int> canvasSize { displayWidth, displayHeight };   // logical
     juce::Point<int> origin {};
     juce::Rectangle<int> clip = displayBounds;   // display coordinates
+    juce::Rectangle<int> excluded {};            // left out of the clip, as an opaque component on top is
 };
 
 std::string number (float value)
@@ -288,6 +289,10 @@ std::string nameOf (const View& view)
     if (view.clip != displayBounds)
         name += "-clip" + std::to_string (view.clip.getX()) + "-" + std::to_string (view.clip.getY()) + "-"
               + std::to_string (view.clip.getWidth()) + "x" + std::to_string (view.clip.getHeight());
+
+    if (! view.excluded.isEmpty())
+        name += "-without" + std::to_string (view.excluded.getX()) + "-" + std::to_string (view.excluded.getY()) + "-"
+              + std::to_string (view.excluded.getWidth()) + "x" + std::to_string (view.excluded.getHeight());
     return name;
 }
 
@@ -320,19 +325,23 @@ juce::Image paintView (KavrinWaveformDisplay& display, const View& view, const j
         g.addTransform (juce::AffineTransform::scale (view.scale));
         g.setOrigin (view.origin);
         g.reduceClipRegion (view.clip);
+        if (! view.excluded.isEmpty())
+            g.excludeClipRegion (view.excluded);
         display.paintEntireComponent (g, true);
     }
     return image;
 }
 
-::testing::AssertionResult untouchedOutside (const juce::Image& before, const juce::Image& after, juce::Rectangle<int> area)
+// Every pixel outside area, or inside hole, as it was.
+::testing::AssertionResult untouchedOutside (const juce::Image& before, const juce::Image& after, juce::Rectangle<int> area,
+                                             juce::Rectangle<int> hole = {})
 {
     const juce::Image::BitmapData was (before, juce::Image::BitmapData::readOnly);
     const juce::Image::BitmapData is (after, juce::Image::BitmapData::readOnly);
 
     for (int y = 0; y < before.getHeight(); ++y)
         for (int x = 0; x < before.getWidth(); ++x)
-            if (! area.contains (x, y) && was.getPixelColour (x, y) != is.getPixelColour (x, y))
+            if ((! area.contains (x, y) || hole.contains (x, y)) && was.getPixelColour (x, y) != is.getPixelColour (x, y))
                 return ::testing::AssertionFailure() << "pixel (" << x << ", " << y << ") outside " << area.toString().toStdString()
                                                      << " changed from " << was.getPixelColour (x, y).toDisplayString (true)
                                                      << " to " << is.getPixelColour (x, y).toDisplayString (true);
@@ -383,9 +392,12 @@ Figures checkView (KavrinWaveformDisplay& display, const View& view)
     const auto framework = paintView (display, view, canvas, Rendering::framework);
     const auto area = physicalArea (view, canvas);
     const auto name = nameOf (view);
+    // (Holes are only made at whole scales, where they cover whole device pixels.)
+    const auto hole = view.excluded.isEmpty() ? juce::Rectangle<int>()
+                                              : ((view.excluded + view.origin) * view.scale).getIntersection (area);
 
-    EXPECT_TRUE (untouchedOutside (canvas, own, area)) << name << ", own renderer";
-    EXPECT_TRUE (untouchedOutside (canvas, framework, area)) << name << ", framework renderer";
+    EXPECT_TRUE (untouchedOutside (canvas, own, area, hole)) << name << ", own renderer";
+    EXPECT_TRUE (untouchedOutside (canvas, framework, area, hole)) << name << ", framework renderer";
 
     const auto figures = compare (rgbOf (own, area), rgbOf (framework, area));
     EXPECT_TRUE (meetsLimits (figures)) << name << ": " << describe (figures);
@@ -538,9 +550,10 @@ protected:
         return worst;
     }
 
-    static View noise (float scale, juce::Point<int> canvasSize, juce::Point<int> origin, juce::Rectangle<int> clip)
+    static View noise (float scale, juce::Point<int> canvasSize, juce::Point<int> origin, juce::Rectangle<int> clip,
+                       juce::Rectangle<int> excluded = {})
     {
-        return { Signal::fullScaleNoise, 0, 30.0f, scale, canvasSize, origin, clip };
+        return { Signal::fullScaleNoise, 0, 30.0f, scale, canvasSize, origin, clip, excluded };
     }
 
     const juce::Point<int> editorSize { 1100, 680 };
@@ -566,6 +579,19 @@ TEST_F (TraceRenderingPlacement, BothRenderersLeaveEverythingOutsideASmallerClip
         noise (1.5f, editorSize, { 251, 121 }, clip),
     });
     printWorst ("clips", worst);
+}
+
+// An opaque component over part of the display leaves a clip of several rectangles, which the
+// own renderer draws through rather than into.
+TEST_F (TraceRenderingPlacement, BothRenderersLeaveAComponentOnTopAlone)
+{
+    const juce::Rectangle<int> button { 380, 20, 140, 60 };
+    const auto worst = checkModes ({
+        noise (1.0f, editorSize, { 250, 120 }, displayBounds, button),
+        noise (2.0f, alone, {}, displayBounds, button),
+        noise (1.0f, alone, {}, { 100, 50, 200, 300 }, { 150, 100, 40, 500 }),
+    });
+    printWorst ("holes", worst);
 }
 
 //==============================================================================
