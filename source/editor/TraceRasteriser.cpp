@@ -1249,7 +1249,7 @@ KAVRIN_ALWAYS_INLINE Ints limitedWinding (const Ints& winding) noexcept
 
 KAVRIN_ALWAYS_INLINE Ints laneNumbers() noexcept
 {
-    Ints lanes;
+    Ints lanes {};
     for (int i = 0; i < blockRows; ++i)
         lanes[i] = i;
     return lanes;
