@@ -5,9 +5,9 @@
 
 namespace
 {
-// The software renderer keeps its transform in protected state. A pointer to that member, formed
-// in a class derived from the renderer, reads it without touching anything else; the class is
-// never instantiated.
+// The software renderer keeps its transform, clip and image in protected state. A pointer to that
+// member, formed in a class derived from the renderer, reaches them without touching anything
+// else; the class is never instantiated.
 struct SoftwareRendererState : juce::LowLevelGraphicsSoftwareRenderer
 {
     using SavedState = juce::RenderingHelpers::SoftwareRendererSavedState;
@@ -144,11 +144,16 @@ void TraceRenderer::begin (juce::Graphics& g, juce::Rectangle<int> bounds, bool 
     if (useFramework)
         return;
 
-    const auto transform = deviceTransformOf (g);
-    if (! transform.has_value() || ! isScaleAndTranslation (*transform))
+    auto* software = dynamic_cast<juce::LowLevelGraphicsSoftwareRenderer*> (&g.getInternalContext());
+    if (software == nullptr)
         return;
 
-    deviceTransform = *transform;
+    auto& state = SoftwareRendererState::of (*software);
+    const auto transform = state.transform.getTransform();
+    if (! isScaleAndTranslation (transform))
+        return;
+
+    deviceTransform = transform;
     const auto clip = g.getClipBounds().getIntersection (bounds);
     area = clip.toFloat().transformedBy (deviceTransform).getSmallestIntegerContainer();
     if (clip.isEmpty())
@@ -158,7 +163,6 @@ void TraceRenderer::begin (juce::Graphics& g, juce::Rectangle<int> bounds, bool 
     // into it, which spares a picture and its blending; elsewhere the picture is drawn through the
     // clip.
     target = {};
-    auto& state = SoftwareRendererState::of (*dynamic_cast<juce::LowLevelGraphicsSoftwareRenderer*> (&g.getInternalContext()));
     const auto devicePixels = bounds.toFloat().transformedBy (deviceTransform).getSmallestIntegerContainer()
                                   .getIntersection (state.image.getBounds());
     if (state.image.isValid() && (state.image.getFormat() == juce::Image::ARGB || state.image.getFormat() == juce::Image::RGB))

@@ -14,7 +14,8 @@
     On the framework's software renderer (what an editor paints with here) under a translation
     and a positive scale, the layers go to the display's own rasteriser: they are composited in
     device pixels of the clipped area, straight into the context's image where its clip there is
-    one rectangle, else into one picture that is blended onto the context in one go. Fill colours come from the framework's own gradient table, and the stroke outlines from
+    one rectangle, else into one picture that is blended onto the context in one go. Fill colours
+    come from the framework's own gradient table, and the stroke outlines from
     juce::PathStrokeType, so only the anti-aliasing arithmetic differs. On any other context, or
     when the framework is asked for as the reference, each layer is drawn by the framework.
 
