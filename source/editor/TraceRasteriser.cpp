@@ -322,7 +322,8 @@ void blendPixelsOver (void* pixels, int numPixels, Target target, const Floats& 
     std::memcpy (g.f, &green, sizeof (g));
     std::memcpy (b.f, &blue, sizeof (b));
     std::memcpy (t.f, &through, sizeof (t));
-    const auto toByte = [] (float v) { return (uint32_t) std::min (255.0f, v + 0.5f); };
+    // Truncated, as the framework's blending truncates.
+    const auto toByte = [] (float v) { return (uint32_t) std::min (255.0f, v); };
 
     if (target == Target::overRGB)
     {
@@ -346,7 +347,7 @@ void blendPixelsOver (void* pixels, int numPixels, Target target, const Floats& 
     const auto beneath = whole ? load<Ints> (words) : load<Ints> (packed);
     const auto unpack = [&beneath] (int shift) { return __builtin_convertvector ((beneath >> shift) & 255, Floats); };
     const auto toBytes = [] (Floats v) {
-        const auto i = __builtin_convertvector (v + 0.5f, Ints);
+        const auto i = __builtin_convertvector (v, Ints);
         return i < 255 ? i : Ints {} + 255;
     };
     const auto alpha = toBytes (256.0f * (1.0f - through) + unpack (24) * through);
