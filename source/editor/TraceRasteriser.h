@@ -7,8 +7,9 @@
 #include <vector>
 
 /** Fills paths with anti-aliasing into layers and composites the layers, in order, into a
-    premultiplied ARGB picture: the waveform display's fills and strokes, at a cost that follows
-    the pixels covered rather than the number of edge crossings per scanline.
+    premultiplied ARGB picture or over what an image already holds: the waveform display's fills
+    and strokes, at a cost that follows the pixels covered rather than the number of edge
+    crossings per scanline.
 
     How: a layer's coverage of a cell is the integral of the path's winding number over the cell,
     taken by magnitude and limited to one (the nonzero rule). The winding number is counted along
@@ -30,10 +31,10 @@
     there; a pixel's cells add up the marks to their left.
 
     The picture is worked in strips eight pixels wide, left to right, so the cells of a strip
-    stay in the cache and each strip's running sums go eight pixels at a time, between the first
-    and last rows a layer touches there. Below the last row an edge touches, a layer's coverage
-    stays as it is, and a row that every layer there covers fully or not at all is one colour,
-    worked out once for the whole row.
+    stay in the cache and each strip's running sums go eight pixels at a time, one layer at a
+    time down the rows it touches there; then each row blends all layers at once. Below the last
+    row an edge touches, a layer's coverage stays as it is, and a row that every layer there
+    covers fully or not at all is one colour, worked out once for the whole row.
 
     Threads: one thread at a time (the display's paint on the message thread). Storage grows to
     the largest picture, layer count and path seen and is then reused. */
