@@ -28,7 +28,6 @@ public:
     };
 
     void setTraceRendering (TraceRendering rendering) noexcept { traceRendering = rendering; }
-    TraceRendering getTraceRendering() const noexcept { return traceRendering; }
 
     KavrinAudioProcessor& audioProcessor;
 

@@ -44,6 +44,25 @@ struct Edge
     int32_t direction;
     int firstStrip, lastStrip;
 };
+
+// A counting sort by a small key (0 to numKeys - 1): order lists the items' indices key by key,
+// each key's in the items' own order, and start[k] is where key k's run begins (numKeys + 1
+// entries). next is scratch.
+template <typename Items, typename KeyOf>
+void orderByKey (const Items& items, int numKeys, KeyOf&& keyOf, std::vector<int>& start, std::vector<int>& order,
+                 std::vector<int>& next)
+{
+    start.assign ((size_t) numKeys + 1, 0);
+    for (const auto& item : items)
+        ++start[(size_t) keyOf (item) + 1];
+    for (size_t k = 1; k < start.size(); ++k)
+        start[k] += start[k - 1];
+
+    order.resize (items.size());
+    next.assign (start.begin(), start.end() - 1);
+    for (int i = 0; i < (int) items.size(); ++i)
+        order[(size_t) next[(size_t) keyOf (items[(size_t) i])]++] = i;
+}
 } // namespace
 
 struct TraceRasteriser::Layer
@@ -110,7 +129,7 @@ struct TraceRasteriser::Layer
 
     bool byRows = false;
     std::vector<RowEdge> rowEdges;
-    std::vector<int> rowOrder, rowStart, rowActive;
+    std::vector<int> rowOrder, rowStart, rowNext;
     std::vector<RowEdge> activeRowEdges;
     std::vector<int32_t> rowCells;
     std::vector<uint8_t> levels;   // [row][pixel], 0 to 255, for the rows levelTop .. levelBottom
@@ -782,16 +801,7 @@ void TraceRasteriser::Layer::addEdge (double x0, double y0, double x1, double y1
 // Counting sort of the edges by the strip they start in.
 void TraceRasteriser::Layer::sortByStrip (int stripCount)
 {
-    stripStart.assign ((size_t) stripCount + 1, 0);
-    for (const auto& e : edges)
-        ++stripStart[(size_t) e.firstStrip + 1];
-    for (size_t s = 1; s < stripStart.size(); ++s)
-        stripStart[s] += stripStart[s - 1];
-
-    order.resize (edges.size());
-    active.assign (stripStart.begin(), stripStart.end() - 1);   // next free slot per strip
-    for (int i = 0; i < (int) edges.size(); ++i)
-        order[(size_t) active[(size_t) edges[(size_t) i].firstStrip]++] = i;
+    orderByKey (edges, stripCount, [] (const Edge& e) { return e.firstStrip; }, stripStart, order, active);
     active.clear();
 }
 
@@ -1455,21 +1465,11 @@ void TraceRasteriser::Layer::renderRows (int pictureWidth, int pictureHeight)
     const auto numCells = pictureWidth * figureCells;
     rowCells.assign (((size_t) numCells + 2) * blockRows, 0);
 
-    // Counting sort by first row; the rows end with the last edge.
-    rowStart.assign ((size_t) pictureHeight + 1, 0);
+    // By first row; the rows end with the last edge.
+    orderByKey (rowEdges, pictureHeight, [] (const RowEdge& e) { return (int) (e.y1 >> 8); }, rowStart, rowOrder, rowNext);
     int64_t lowestEnd = 0;
     for (const auto& e : rowEdges)
-    {
-        ++rowStart[(size_t) (e.y1 >> 8) + 1];
         lowestEnd = std::max (lowestEnd, e.y2);
-    }
-    for (size_t r = 1; r < rowStart.size(); ++r)
-        rowStart[r] += rowStart[r - 1];
-    rowOrder.resize (rowEdges.size());
-    rowActive.assign (rowStart.begin(), rowStart.end() - 1);
-    for (int i = 0; i < (int) rowEdges.size(); ++i)
-        rowOrder[(size_t) rowActive[(size_t) (rowEdges[(size_t) i].y1 >> 8)]++] = i;
-    rowActive.clear();
     activeRowEdges.clear();
 
     levelTop = (int) (rowEdges[(size_t) rowOrder.front()].y1 >> 8);

@@ -12,23 +12,31 @@ struct SoftwareRendererState : juce::LowLevelGraphicsSoftwareRenderer
 {
     using SavedState = juce::RenderingHelpers::SoftwareRendererSavedState;
 
-    static SavedState& of (juce::LowLevelGraphicsSoftwareRenderer& context)
+    static SavedState* of (juce::Graphics& g)
     {
-        return *(context.*(&SoftwareRendererState::stack));
+        auto* context = dynamic_cast<juce::LowLevelGraphicsSoftwareRenderer*> (&g.getInternalContext());
+        return context != nullptr ? &*(context->*(&SoftwareRendererState::stack)) : nullptr;
     }
 };
 
-// The one rectangle of the context's clip within area, if its clip there is exactly that.
-std::optional<juce::Rectangle<int>> singleClipRectangle (const SoftwareRendererState::SavedState& state,
-                                                         juce::Rectangle<int> area)
+using SavedState = SoftwareRendererState::SavedState;
+
+// The rectangles of the context's clip, or nothing where the clip is not a list of rectangles.
+const juce::RectangleList<int>* clipRectanglesOf (const SavedState& state)
 {
-    using Region = SoftwareRendererState::SavedState::RectangleListRegionType;
-    const auto* region = dynamic_cast<const Region*> (state.clip.get());
-    if (region == nullptr)
+    const auto* region = dynamic_cast<const SavedState::RectangleListRegionType*> (state.clip.get());
+    return region != nullptr ? &region->clip : nullptr;
+}
+
+// The one rectangle of the context's clip within area, if its clip there is exactly that.
+std::optional<juce::Rectangle<int>> singleClipRectangle (const SavedState& state, juce::Rectangle<int> area)
+{
+    const auto* rectangles = clipRectanglesOf (state);
+    if (rectangles == nullptr)
         return std::nullopt;
 
     std::optional<juce::Rectangle<int>> found;
-    for (const auto& r : region->clip)
+    for (const auto& r : *rectangles)
     {
         const auto part = r.getIntersection (area);
         if (part.isEmpty())
@@ -94,32 +102,30 @@ TraceRenderer::~TraceRenderer() = default;
 
 std::optional<juce::AffineTransform> TraceRenderer::deviceTransformOf (juce::Graphics& g)
 {
-    if (auto* software = dynamic_cast<juce::LowLevelGraphicsSoftwareRenderer*> (&g.getInternalContext()))
-        return SoftwareRendererState::of (*software).transform.getTransform();
+    if (const auto* state = SoftwareRendererState::of (g))
+        return state->transform.getTransform();
     return std::nullopt;
 }
 
 bool TraceRenderer::copyToDevice (juce::Graphics& g, const juce::Image& image, juce::Point<int> deviceOrigin)
 {
-    auto* software = dynamic_cast<juce::LowLevelGraphicsSoftwareRenderer*> (&g.getInternalContext());
-    if (software == nullptr || ! image.isValid())
+    auto* state = SoftwareRendererState::of (g);
+    if (state == nullptr || ! image.isValid() || ! state->image.isValid() || state->image.getFormat() != image.getFormat())
         return false;
 
-    auto& state = SoftwareRendererState::of (*software);
-    using Region = SoftwareRendererState::SavedState::RectangleListRegionType;
-    const auto* region = dynamic_cast<const Region*> (state.clip.get());
-    if (region == nullptr || ! state.image.isValid() || state.image.getFormat() != image.getFormat())
+    const auto* rectangles = clipRectanglesOf (*state);
+    if (rectangles == nullptr)
         return false;
 
     const auto placed = image.getBounds() + deviceOrigin;
     const juce::Image::BitmapData from (image, juce::Image::BitmapData::readOnly);
-    for (const auto& r : region->clip)
+    for (const auto& r : *rectangles)
     {
-        const auto part = r.getIntersection (placed).getIntersection (state.image.getBounds());
+        const auto part = r.getIntersection (placed).getIntersection (state->image.getBounds());
         if (part.isEmpty())
             continue;
 
-        const juce::Image::BitmapData to (state.image, part.getX(), part.getY(), part.getWidth(), part.getHeight(),
+        const juce::Image::BitmapData to (state->image, part.getX(), part.getY(), part.getWidth(), part.getHeight(),
                                           juce::Image::BitmapData::writeOnly);
         for (int y = 0; y < part.getHeight(); ++y)
             std::memcpy (to.getLinePointer (y), from.getPixelPointer (part.getX() - deviceOrigin.x, part.getY() - deviceOrigin.y + y),
@@ -130,9 +136,8 @@ bool TraceRenderer::copyToDevice (juce::Graphics& g, const juce::Image& image, j
 
 std::optional<juce::Image::PixelFormat> TraceRenderer::deviceFormatOf (juce::Graphics& g)
 {
-    if (auto* software = dynamic_cast<juce::LowLevelGraphicsSoftwareRenderer*> (&g.getInternalContext()))
-        if (const auto& image = SoftwareRendererState::of (*software).image; image.isValid())
-            return image.getFormat();
+    if (const auto* state = SoftwareRendererState::of (g); state != nullptr && state->image.isValid())
+        return state->image.getFormat();
     return std::nullopt;
 }
 
@@ -144,11 +149,11 @@ void TraceRenderer::begin (juce::Graphics& g, juce::Rectangle<int> bounds, bool 
     if (useFramework)
         return;
 
-    auto* software = dynamic_cast<juce::LowLevelGraphicsSoftwareRenderer*> (&g.getInternalContext());
+    const auto* software = SoftwareRendererState::of (g);
     if (software == nullptr)
         return;
 
-    auto& state = SoftwareRendererState::of (*software);
+    const auto& state = *software;
     const auto transform = state.transform.getTransform();
     if (! isScaleAndTranslation (transform))
         return;
