@@ -1,7 +1,9 @@
 // KavrinWaveformDisplay painted whole at the editor's size (540 x 532) times a scale of 1 or 2,
 // into a software ARGB image, over a real processor's history: 48 kHz in 64-sample blocks, so a
-// 30 s window asks for the full 16384 points and a 0.5 s window for 377. Grid, fill and peak
-// holds on. Each view is timed with both trace renderers, the display's own and the framework's.
+// 30 s window asks for the full 16384 points (1025 drawn) and a 0.5 s window for 377. A 2.6 s
+// window asks for 1952, fewer than two per column of the 500-pixel plot, so all are drawn: close
+// to the densest path of any window at any block size (1999). Grid, fill and peak holds on. Each
+// view is timed with both trace renderers, the display's own and the framework's.
 //
 // Time is the CPU time of the whole process, so work a paint hands to other threads is counted.
 // "framePercent" is one paint as a share of the 33.3 ms frame of the editor's 30 Hz refresh.
@@ -139,6 +141,6 @@ void WaveformDisplay_Paint (benchmark::State& state)
 
 BENCHMARK (WaveformDisplay_Paint)
     ->ArgNames ({ "renderer", "mode", "window", "signal", "scale" })
-    ->ArgsProduct ({ { 0, 1 }, { 0, 1, 2, 3 }, { 5, 300 }, { 0, 1, 2 }, { 1, 2 } })
+    ->ArgsProduct ({ { 0, 1 }, { 0, 1, 2, 3 }, { 5, 26, 300 }, { 0, 1, 2 }, { 1, 2 } })
     ->MeasureProcessCPUTime()
     ->Unit (benchmark::kMillisecond);
