@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <type_traits>
 
 // The sweep is most of the work and runs many cells at once; where the compiler can, it is also
 // built for AVX2 and picked when the processor has it.
@@ -815,7 +816,11 @@ KAVRIN_ALWAYS_INLINE Ints roundHalfAway (const Floats& v) noexcept
 
 // Eight pieces in their cell columns (lanes of the strip), as addPiece works out one: each
 // piece's share of the rows it touches, added to the strip's second differences. A piece of no
-// width adds nothing. The rows touched must lie within the strip.
+// width adds nothing. The rows touched must lie within the strip. Branchless: each piece as the
+// same six additions, for pieces whose row counts follow no pattern (gathered pieces, a figure's
+// edges); otherwise each piece only what its row count needs, for runs where most lanes are empty
+// or every piece is alike.
+template <bool Branchless>
 KAVRIN_ALWAYS_INLINE void depositEight (int32_t* deltas, int lanes, const Floats& top, const Floats& bottom,
                                         const Ints& w, const Ints& lane) noexcept
 {
@@ -836,6 +841,42 @@ KAVRIN_ALWAYS_INLINE void depositEight (int32_t* deltas, int lanes, const Floats
     const auto a1 = roundHalfAway (s * (t0 + 0.5f));
     const auto step = roundHalfAway (s);
     const auto beforeLast = a1 + step * (r1 - r0 - 2);
+
+    if constexpr (Branchless)
+    {
+        // Three additions in a piece's first rows and three from its last row on (a piece
+        // within one row adds nothing to the latter; where the two sets meet they add up).
+        const auto rows = r1 - r0;
+        const Ints within = rows == 0, single = rows == 1, longer = rows >= 3;
+        const auto firstStep = a1 - a0;
+        const auto previous = longer ? step : firstStep;
+        const auto lastStep = aLast - beforeLast;
+        const Ints f0 = within ? oneRow : a0;
+        const Ints f1 = within ? w - 2 * oneRow : (single ? -2 * a0 : a1 - 2 * a0);
+        const Ints f2 = within ? oneRow - w : (longer ? step - firstStep : Ints {});
+        const Ints g0 = within ? Ints {} : (single ? aLast : lastStep - previous);
+        const Ints g1 = within ? Ints {} : (single ? w - 2 * aLast + a0 : w - aLast - lastStep);
+        const Ints g2 = within ? Ints {} : aLast - w;
+
+        // Only the lanes with a piece: a piece of no width may lie anywhere.
+        unsigned withWidth = 0;
+        for (int p = 0; p < stripPixels; ++p)
+            withWidth |= (w[p] != 0 ? 1u : 0u) << p;
+
+        for (; withWidth != 0; withWidth &= withWidth - 1)
+        {
+            const auto p = __builtin_ctz (withWidth);
+            auto* d = deltas + (size_t) r0[p] * (size_t) lanes + (size_t) lane[p];
+            const auto add = [d, lanes] (int row, int32_t v) { d[row * lanes] = (int32_t) ((uint32_t) d[row * lanes] + (uint32_t) v); };
+            add (0, f0[p]);
+            add (1, f1[p]);
+            add (2, f2[p]);
+            add (rows[p], g0[p]);
+            add (rows[p] + 1, g1[p]);
+            add (rows[p] + 2, g2[p]);
+        }
+        return;
+    }
 
     for (int p = 0; p < stripPixels; ++p)
     {
@@ -890,8 +931,8 @@ void depositPieces (TraceRasteriser::Layer& layer)
     }
 
     for (int i = 0; i < pieces.count; i += stripPixels)
-        depositEight (layer.deltas.data(), layer.lanes, load<Floats> (pieces.top + i), load<Floats> (pieces.bottom + i),
-                      load<Ints> (pieces.width + i), load<Ints> (pieces.lane + i));
+        depositEight<true> (layer.deltas.data(), layer.lanes, load<Floats> (pieces.top + i),
+                            load<Floats> (pieces.bottom + i), load<Ints> (pieces.width + i), load<Ints> (pieces.lane + i));
     pieces.count = 0;
 }
 
@@ -907,10 +948,10 @@ void depositRun (TraceRasteriser::Layer& layer, int32_t* deltas, const Edge& e, 
     const auto perUnit = (float) (e.slope / (double) one);
     const auto start = (float) yFrom, yLow = (float) e.yLow, yHigh = (float) e.yHigh;
     const Ints pixel { 0, 1, 2, 3, 4, 5, 6, 7 };
-    // Eight cells, cellBase + k * cellStride, held in the lanes laneBase + k * laneStride. (Only
-    // whole numbers cross into the lambda: a vector argument would not survive the call between
-    // this function's wide build and the lambda's plain one.)
-    const auto group = [&] (int cellBase, int cellStride, int laneBase, int laneStride) __attribute__ ((always_inline))
+    // Eight cells, cellBase + k * cellStride, held in the lanes laneBase + k * laneStride. (No
+    // vector crosses into the lambda: a vector argument would not survive the call between this
+    // function's wide build and the lambda's plain one.)
+    const auto group = [&] (auto branchless, int cellBase, int cellStride, int laneBase, int laneStride) __attribute__ ((always_inline))
     {
         const auto cellLeft = (pixel * cellStride + cellBase) * one;
         const auto xa = cellLeft > relFrom ? cellLeft : Ints {} + relFrom;
@@ -927,8 +968,8 @@ void depositRun (TraceRasteriser::Layer& layer, int32_t* deltas, const Edge& e, 
         auto yb = start + __builtin_convertvector (xb - relFrom, Floats) * perUnit;
         ya = ya < yLow ? yLow : (ya > yHigh ? yHigh : ya);
         yb = yb < yLow ? yLow : (yb > yHigh ? yHigh : yb);
-        depositEight (deltas, lanes, ya < yb ? ya : yb, ya < yb ? yb : ya, width * e.direction,
-                      pixel * laneStride + laneBase);
+        depositEight<decltype (branchless)::value> (deltas, lanes, ya < yb ? ya : yb, ya < yb ? yb : ya,
+                                                    width * e.direction, pixel * laneStride + laneBase);
     };
 
     if (across == stripPixels)
@@ -936,12 +977,18 @@ void depositRun (TraceRasteriser::Layer& layer, int32_t* deltas, const Edge& e, 
         // Eight cells to a pixel: the cells of one pixel at a time, so that a steep edge, which
         // crosses few pixels, costs one group per pixel.
         for (int p = (int) (relFrom >> fractionBits) / across; p <= (int) ((relTo - 1) >> fractionBits) / across; ++p)
-            group (p * across, 1, p, stripPixels);
+            group (std::false_type {}, p * across, 1, p, stripPixels);
+    }
+    else if (across == 1)
+    {
+        // One cell to a pixel: eight pixels, where an edge at any slope (a wide figure's) spans
+        // any number of rows.
+        group (std::true_type {}, 0, 1, 0, 1);
     }
     else
     {
         for (int j = 0; j < across; ++j)
-            group (j, across, j * stripPixels, 1);
+            group (std::false_type {}, j, across, j * stripPixels, 1);
     }
 }
 #endif

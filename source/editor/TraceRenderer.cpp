@@ -61,8 +61,9 @@ namespace
 // A trace's stroke outline overlaps itself where the trace turns back on itself, and a zig-zag's
 // overlapping strokes lie side by side: there, coverage is worked out in cells narrower than the
 // zig-zag's segments are apart (a third of that for a thin stroke; a wide one, drawn faint, does
-// with half again). A trace that only wanders, or turns back now and then (a level over time),
-// needs none.
+// with half again, and with four cells at most: closer than that, every pixel of it lies under
+// several of its strokes). A trace that only wanders, or turns back now and then (a level over
+// time), needs none.
 int strokeCellsAcross (const juce::Path& path, float scale, float thickness)
 {
     double across = 0.0, down = 0.0;
@@ -92,8 +93,10 @@ int strokeCellsAcross (const juce::Path& path, float scale, float thickness)
         return down > 2.0 * (double) thickness * segments ? 2 : 1;
 
     const auto spacing = std::max (across * (double) scale / segments, 0.01);   // device pixels
-    const auto cellsPerSpacing = thickness >= 2.0f ? 1.9 : 3.0;
-    return juce::jlimit (1, TraceRasteriser::maxAcross, juce::nextPowerOfTwo ((int) std::ceil (cellsPerSpacing / spacing)));
+    const auto wide = thickness >= 2.0f;
+    const auto cellsPerSpacing = wide ? 1.9 : 3.0;
+    const auto most = wide ? TraceRasteriser::maxAcross / 2 : TraceRasteriser::maxAcross;
+    return juce::jlimit (1, most, juce::nextPowerOfTwo ((int) std::ceil (cellsPerSpacing / spacing)));
 }
 } // namespace
 

@@ -512,7 +512,7 @@ TEST_P (TraceRenderingComparison, OwnRendererLooksLikeTheFrameworksInEveryView)
 
     Figures worst;
     for (int mode = 0; mode < 4; ++mode)
-        for (const auto window : { 0.5f, 2.0f, 30.0f })
+        for (const auto window : { 0.5f, 2.0f, 2.6f, 30.0f })
             for (const auto scale : { 1.0f, 2.0f })
                 worst = worstOf (worst, checkView (display, { signal, mode, window, scale }));
 
