@@ -56,3 +56,10 @@ function(kavrin_use_shared_code target)
     target_include_directories(${target} PRIVATE $<TARGET_PROPERTY:KAVRIN,INCLUDE_DIRECTORIES>)
     target_compile_definitions(${target} PRIVATE $<TARGET_PROPERTY:KAVRIN,COMPILE_DEFINITIONS>)
 endfunction()
+
+# The trace rasteriser's helpers pass their vectors by reference only, since its wide and plain
+# builds pass a vector by value in different places; the compiler's report of one is an error.
+if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+    set_source_files_properties("${CMAKE_SOURCE_DIR}/source/editor/TraceRasteriser.cpp"
+        PROPERTIES COMPILE_OPTIONS -Werror=psabi)
+endif()

@@ -18,8 +18,8 @@ namespace
 {
 // Fixed point: a cell's width, and a cell's full coverage, is 2^20. A winding integral stays
 // below 2^31, that is below 2048 windings on one cell; the traces have about a thousand segments
-// at most. Running sums are unsigned so that they may wrap on the way; only the final value of a
-// cell's integral is read, and it is in range.
+// at most (more wrap around: defined, but that cell is drawn wrong). Running sums are unsigned so
+// that they may wrap on the way; only the final value of a cell's integral is read.
 constexpr int fractionBits = 20;
 constexpr int32_t one = 1 << fractionBits;
 constexpr int64_t oneWide = one;
@@ -132,7 +132,7 @@ struct TraceRasteriser::Layer
     std::vector<RowEdge> rowEdges;
     std::vector<int> rowOrder, rowStart, rowNext;
     std::vector<RowEdge> activeRowEdges;
-    std::vector<int32_t> rowCells;
+    std::vector<uint32_t> rowCells;   // windings, wrapping as the deltas do
     std::vector<uint8_t> levels;   // [row][pixel], 0 to 255, for the rows levelTop .. levelBottom
     int levelTop = 0, levelBottom = 0;
 
@@ -151,18 +151,20 @@ struct Lanes
 };
 
 #if defined(__GNUC__)
- #pragma GCC diagnostic ignored "-Wpsabi"   // the vectors never cross a call that is not inlined
+// The wide build passes a vector of eight lanes in a register and the plain build in memory, so a
+// call from one to the other would disagree on where it is. Helpers therefore take and give their
+// vectors by reference only (never by value, which -Wpsabi would report), and are forced inline
+// besides, in every build.
  #define KAVRIN_ALWAYS_INLINE inline __attribute__ ((always_inline))
+ #define KAVRIN_INLINE_LAMBDA __attribute__ ((always_inline))
 using Floats = float __attribute__ ((vector_size (stripPixels * sizeof (float))));
 using Ints = int32_t __attribute__ ((vector_size (stripPixels * sizeof (int32_t))));
 using Uints = uint32_t __attribute__ ((vector_size (stripPixels * sizeof (uint32_t))));
 
 template <typename Vector, typename Scalar>
-KAVRIN_ALWAYS_INLINE Vector load (const Scalar* p) noexcept
+KAVRIN_ALWAYS_INLINE void load (Vector& v, const Scalar* p) noexcept
 {
-    Vector v;
     std::memcpy (&v, p, sizeof (v));
-    return v;
 }
 
 template <typename Vector, typename Scalar>
@@ -173,19 +175,19 @@ KAVRIN_ALWAYS_INLINE void store (Scalar* p, const Vector& v) noexcept
 
 // A pixel's strength in a layer: its coverage as the framework's level of 255 for a fill, where
 // full coverage draws the colour as it is (a level of 256), over 256.
-KAVRIN_ALWAYS_INLINE Floats strengthOf (const Floats& coverage, float toLevel) noexcept
+KAVRIN_ALWAYS_INLINE void strengthOf (const Floats& coverage, float toLevel, Floats& strength) noexcept
 {
     auto level = __builtin_convertvector (coverage * toLevel + 0.5f, Ints);
     level -= level > 254;   // true is -1
-    return __builtin_convertvector (level, Floats) * (1.0f / 256.0f);
+    strength = __builtin_convertvector (level, Floats) * (1.0f / 256.0f);
 }
 
 // One layer's cells down the strip, from its first row written to its last: the running sums
 // (held in registers for the whole sweep), each cell's coverage (the magnitude of its integral,
 // at most one), and each pixel's strength, stored per row for the blend. The cells are left
-// clear. Returns the last row's coverage.
+// clear. Gives the last row's coverage.
 template <int Across>
-KAVRIN_ALWAYS_INLINE Floats sweepLayer (TraceRasteriser::Layer& layer, float* strengths) noexcept
+KAVRIN_ALWAYS_INLINE void sweepLayer (TraceRasteriser::Layer& layer, float* strengths, Floats& coverage) noexcept
 {
     const auto full = Uints {} + (uint32_t) one;
     const auto toLevel = 255.0f / ((float) one * (float) Across);
@@ -193,25 +195,27 @@ KAVRIN_ALWAYS_INLINE Floats sweepLayer (TraceRasteriser::Layer& layer, float* st
     for (int j = 0; j < Across; ++j)
         slope[j] = integral[j] = Uints {};
 
-    Floats coverage {};
+    coverage = Floats {};
     for (int y = layer.firstRow; y <= layer.lastRow; ++y)
     {
         auto* deltas = layer.deltas.data() + (size_t) y * (size_t) layer.lanes;
         Uints total {};
         for (int j = 0; j < Across; ++j)
         {
-            const auto d = load<Uints> (deltas + j * stripPixels);
+            Uints d;
+            load (d, deltas + j * stripPixels);
             store (deltas + j * stripPixels, Ints {});
             slope[j] += d;
             integral[j] += slope[j];
-            const auto value = (Ints) integral[j];
-            const auto magnitude = (Uints) (value < 0 ? -value : value);
+            // Negated unsigned: a sum that wrapped past the range stays defined.
+            const auto magnitude = (Ints) integral[j] < 0 ? -integral[j] : integral[j];
             total += magnitude < full ? magnitude : full;
         }
         coverage = __builtin_convertvector (total, Floats);
-        store (strengths + (size_t) y * stripPixels, strengthOf (coverage, toLevel));
+        Floats strength;
+        strengthOf (coverage, toLevel, strength);
+        store (strengths + (size_t) y * stripPixels, strength);
     }
-    return coverage;
 }
 
 // Blends one layer into the strip row, as the framework blends a fill: a layer of alpha a at
@@ -226,26 +230,25 @@ KAVRIN_ALWAYS_INLINE void blendRow (const Floats& strength, const float* c, Floa
     through *= keep;
 }
 #else
+ #define KAVRIN_INLINE_LAMBDA
 using Floats = Lanes;
 
-inline Floats strengthOf (const Floats& coverage, float toLevel) noexcept
+inline void strengthOf (const Floats& coverage, float toLevel, Floats& strength) noexcept
 {
-    Floats k;
     for (int p = 0; p < stripPixels; ++p)
     {
         auto level = (int) (coverage.f[p] * toLevel + 0.5f);
         level += level > 254 ? 1 : 0;
-        k.f[p] = (float) level * (1.0f / 256.0f);
+        strength.f[p] = (float) level * (1.0f / 256.0f);
     }
-    return k;
 }
 
 template <int Across>
-inline Floats sweepLayer (TraceRasteriser::Layer& layer, float* strengths) noexcept
+inline void sweepLayer (TraceRasteriser::Layer& layer, float* strengths, Floats& coverage) noexcept
 {
     const auto toLevel = 255.0f / ((float) one * (float) Across);
     uint32_t slope[(size_t) (stripPixels * Across)] {}, integral[(size_t) (stripPixels * Across)] {};
-    Floats coverage {};
+    coverage = {};
     for (int y = layer.firstRow; y <= layer.lastRow; ++y)
     {
         auto* deltas = layer.deltas.data() + (size_t) y * (size_t) layer.lanes;
@@ -259,10 +262,10 @@ inline Floats sweepLayer (TraceRasteriser::Layer& layer, float* strengths) noexc
             const auto magnitude = (int32_t) value < 0 ? 0u - value : value;
             coverage.f[i % stripPixels] += (float) std::min (magnitude, (uint32_t) one);
         }
-        const auto k = strengthOf (coverage, toLevel);
+        Floats k;
+        strengthOf (coverage, toLevel, k);
         std::memcpy (strengths + (size_t) y * stripPixels, k.f, sizeof (k));
     }
-    return coverage;
 }
 
 inline void blendRow (const Floats& strength, const float* c, Floats& red, Floats& green, Floats& blue,
@@ -280,6 +283,21 @@ inline void blendRow (const Floats& strength, const float* c, Floats& red, Float
 }
 #endif
 
+#if defined(__GNUC__)
+// Eight premultiplied ARGB words from channel values at least zero, each taken to a whole number
+// toward zero: alpha at most 255, each colour at most alpha. (Shifted unsigned: alpha reaches the
+// sign bit.)
+KAVRIN_ALWAYS_INLINE void packPixels (const Floats& alpha, const Floats& red, const Floats& green, const Floats& blue,
+                                      Uints& argb) noexcept
+{
+    auto a = __builtin_convertvector (alpha, Ints);
+    a = a < 255 ? a : Ints {} + 255;
+    const auto r = __builtin_convertvector (red, Ints), g = __builtin_convertvector (green, Ints),
+               b = __builtin_convertvector (blue, Ints);
+    argb = ((Uints) a << 24) | ((Uints) (r < a ? r : a) << 16) | ((Uints) (g < a ? g : a) << 8) | (Uints) (b < a ? b : a);
+}
+#endif
+
 // The eight pixels of a strip row, premultiplied, as the picture stores them.
 #if defined(__GNUC__)
 KAVRIN_ALWAYS_INLINE
@@ -291,11 +309,8 @@ void storePixels (juce::PixelARGB* pixels, int numPixels, const Floats& red, con
 {
     uint32_t packed[stripPixels];
 #if defined(__GNUC__)
-    const auto toByte = [] (Floats v) { return __builtin_convertvector (v + 0.5f, Ints); };
-    auto alpha = toByte (256.0f * (1.0f - through));
-    alpha = alpha < 255 ? alpha : Ints {} + 255;
-    const auto limit = [&alpha] (Ints v) { return v < alpha ? v : alpha; };
-    const auto argb = (Uints) ((alpha << 24) | (limit (toByte (red)) << 16) | (limit (toByte (green)) << 8) | limit (toByte (blue)));
+    Uints argb;
+    packPixels (256.0f * (1.0f - through) + 0.5f, red + 0.5f, green + 0.5f, blue + 0.5f, argb);
     store (packed, argb);
 #else
     for (int i = 0; i < stripPixels; ++i)
@@ -364,16 +379,19 @@ void blendPixelsOver (void* pixels, int numPixels, Target target, const Floats& 
     if (! whole)
         std::memcpy (packed, argb, (size_t) numPixels * sizeof (uint32_t));
     auto* words = static_cast<uint32_t*> (pixels);
-    const auto beneath = whole ? load<Ints> (words) : load<Ints> (packed);
-    const auto unpack = [&beneath] (int shift) { return __builtin_convertvector ((beneath >> shift) & 255, Floats); };
-    const auto toBytes = [] (Floats v) {
-        const auto i = __builtin_convertvector (v, Ints);
-        return i < 255 ? i : Ints {} + 255;
+    Uints beneath;
+    load (beneath, whole ? words : packed);
+    const auto byte = [&beneath] (int shift, Floats& channel) KAVRIN_INLINE_LAMBDA {
+        channel = __builtin_convertvector ((Ints) ((beneath >> shift) & 255), Floats);
     };
-    const auto alpha = toBytes (256.0f * (1.0f - through) + unpack (24) * through);
-    const auto limit = [&alpha] (Ints v) { return v < alpha ? v : alpha; };
-    const auto result = (alpha << 24) | (limit (toBytes (red + unpack (16) * through)) << 16)
-                      | (limit (toBytes (green + unpack (8) * through)) << 8) | limit (toBytes (blue + unpack (0) * through));
+    Floats alphaBeneath, redBeneath, greenBeneath, blueBeneath;
+    byte (24, alphaBeneath);
+    byte (16, redBeneath);
+    byte (8, greenBeneath);
+    byte (0, blueBeneath);
+    Uints result;
+    packPixels (256.0f * (1.0f - through) + alphaBeneath * through, red + redBeneath * through,
+                green + greenBeneath * through, blue + blueBeneath * through, result);
     if (whole)
     {
         store (words, result);
@@ -408,7 +426,7 @@ void compositeStrip (TraceRasteriser::Layer* const* layers, int numLayers, int s
 {
     const auto over = target != Target::picture;
     const auto write = [&] (void* pixels, int count, const Floats& red, const Floats& green, const Floats& blue,
-                            const Floats& through) __attribute__ ((always_inline)) {
+                            const Floats& through) KAVRIN_INLINE_LAMBDA {
         if (over)
             blendPixelsOver (pixels, count, target, red, green, blue, through);
         else
@@ -430,10 +448,10 @@ void compositeStrip (TraceRasteriser::Layer* const* layers, int numLayers, int s
             Floats coverage;
             switch (layer.across)
             {
-                case 1: coverage = sweepLayer<1> (layer, strengths); break;
-                case 2: coverage = sweepLayer<2> (layer, strengths); break;
-                case 4: coverage = sweepLayer<4> (layer, strengths); break;
-                default: coverage = sweepLayer<8> (layer, strengths); break;
+                case 1: sweepLayer<1> (layer, strengths, coverage); break;
+                case 2: sweepLayer<2> (layer, strengths, coverage); break;
+                case 4: sweepLayer<4> (layer, strengths, coverage); break;
+                default: sweepLayer<8> (layer, strengths, coverage); break;
             }
 
             // Below its last row the layer stays as it is: nothing more, or the same strength.
@@ -521,7 +539,7 @@ void compositeStrip (TraceRasteriser::Layer* const* layers, int numLayers, int s
                 for (int i = 0; i < numPixels; ++i)
                     fromLevels.f[i] = (float) row[i];
                 std::memcpy (&strength, &fromLevels, sizeof (strength));
-                strength = strengthOf (strength, 1.0f);
+                strengthOf (strength, 1.0f, strength);
             }
             else if (y > layer.lastRow)
             {
@@ -809,9 +827,9 @@ void TraceRasteriser::Layer::sortByStrip (int stripCount)
 namespace
 {
 #if defined(__GNUC__)
-KAVRIN_ALWAYS_INLINE Ints roundHalfAway (const Floats& v) noexcept
+KAVRIN_ALWAYS_INLINE void roundHalfAway (const Floats& v, Ints& rounded) noexcept
 {
-    return __builtin_convertvector (v + (v < 0.0f ? -0.5f : 0.5f), Ints);
+    rounded = __builtin_convertvector (v + (v < 0.0f ? -0.5f : 0.5f), Ints);
 }
 
 // Eight pieces in their cell columns (lanes of the strip), as addPiece works out one: each
@@ -826,27 +844,36 @@ KAVRIN_ALWAYS_INLINE void depositEight (int32_t* deltas, int lanes, const Floats
 {
     const auto r0 = __builtin_convertvector (top, Ints);
     const auto r1 = __builtin_convertvector (bottom, Ints);
+    const auto rows = r1 - r0;
     const auto wf = __builtin_convertvector (w, Floats);
     const auto rowTop = __builtin_convertvector (r0, Floats);
     const auto rowBottom = __builtin_convertvector (r1, Floats);
+    const Floats zero {};
 
+    // Every lane computes every share, but each share is converted to an integer only from the
+    // lanes that use it (zero elsewhere), where it is bounded by the piece's width: a piece
+    // that crosses a row by a hair has a slope far beyond an integer.
     // One row: the piece's share of it, then the whole width.
-    const auto oneRow = roundHalfAway (wf * (rowTop + 1.0f - 0.5f * (top + bottom)));
-    // More rows: the first and last rows' shares, and the even step between.
+    Ints oneRow;
+    roundHalfAway (rows == 0 ? wf * (rowTop + 1.0f - 0.5f * (top + bottom)) : zero, oneRow);
+    // More rows: the first and last rows' shares, and the even step between (for a piece over
+    // three rows or more, whose slope is below its width).
     const auto span = bottom - top;
-    const auto s = wf / (span > 1.0e-9f ? span : Floats {} + 1.0e-9f);
+    const auto s = rows > 0 ? wf / (span > 1.0e-9f ? span : Floats {} + 1.0e-9f) : zero;
+    const auto sBetween = rows > 1 ? s : zero;
     const auto t0 = rowTop + 1.0f - top, t1 = bottom - rowBottom;
-    const auto a0 = roundHalfAway (s * t0 * t0 * 0.5f);
-    const auto aLast = w - roundHalfAway (s * t1 * t1 * 0.5f);
-    const auto a1 = roundHalfAway (s * (t0 + 0.5f));
-    const auto step = roundHalfAway (s);
-    const auto beforeLast = a1 + step * (r1 - r0 - 2);
+    Ints a0, lastShare, a1, step;
+    roundHalfAway (s * t0 * t0 * 0.5f, a0);
+    roundHalfAway (s * t1 * t1 * 0.5f, lastShare);
+    roundHalfAway (sBetween * (t0 + 0.5f), a1);
+    roundHalfAway (sBetween, step);
+    const auto aLast = w - lastShare;
+    const auto beforeLast = a1 + step * (rows - 2);
 
     if constexpr (Branchless)
     {
         // Three additions in a piece's first rows and three from its last row on (a piece
         // within one row adds nothing to the latter; where the two sets meet they add up).
-        const auto rows = r1 - r0;
         const Ints within = rows == 0, single = rows == 1, longer = rows >= 3;
         const auto firstStep = a1 - a0;
         const auto previous = longer ? step : firstStep;
@@ -858,10 +885,13 @@ KAVRIN_ALWAYS_INLINE void depositEight (int32_t* deltas, int lanes, const Floats
         const Ints g1 = within ? Ints {} : (single ? w - 2 * aLast + a0 : w - aLast - lastStep);
         const Ints g2 = within ? Ints {} : aLast - w;
 
-        // Only the lanes with a piece: a piece of no width may lie anywhere.
+        // Only the lanes with a piece: a piece of no width may lie anywhere. (A lane is read
+        // apart from the shift: GCC 12's sanitizer misreads a lane read within a shifted value.)
+        const Ints hasWidth = w != 0;
         unsigned withWidth = 0;
         for (int p = 0; p < stripPixels; ++p)
-            withWidth |= (w[p] != 0 ? 1u : 0u) << p;
+            if (hasWidth[p] != 0)
+                withWidth |= 1u << p;
 
         for (; withWidth != 0; withWidth &= withWidth - 1)
         {
@@ -885,15 +915,14 @@ KAVRIN_ALWAYS_INLINE void depositEight (int32_t* deltas, int lanes, const Floats
 
         auto* d = deltas + (size_t) r0[p] * (size_t) lanes + (size_t) lane[p];
         const auto add = [d, lanes] (int row, int32_t v) { d[row * lanes] = (int32_t) ((uint32_t) d[row * lanes] + (uint32_t) v); };
-        const auto rows = r1[p] - r0[p];
 
-        if (rows == 0)
+        if (rows[p] == 0)
         {
             add (0, oneRow[p]);
             add (1, w[p] - 2 * oneRow[p]);
             add (2, oneRow[p] - w[p]);
         }
-        else if (rows == 1)
+        else if (rows[p] == 1)
         {
             add (0, a0[p]);
             add (1, aLast[p] - 2 * a0[p]);
@@ -905,15 +934,15 @@ KAVRIN_ALWAYS_INLINE void depositEight (int32_t* deltas, int lanes, const Floats
             add (0, a0[p]);
             add (1, a1[p] - 2 * a0[p]);
             auto previous = a1[p] - a0[p];
-            if (rows >= 3)
+            if (rows[p] >= 3)
             {
                 add (2, step[p] - previous);
                 previous = step[p];
             }
-            add (rows, aLast[p] - beforeLast[p] - previous);
+            add (rows[p], aLast[p] - beforeLast[p] - previous);
             previous = aLast[p] - beforeLast[p];
-            add (rows + 1, w[p] - aLast[p] - previous);
-            add (rows + 2, aLast[p] - w[p]);
+            add (rows[p] + 1, w[p] - aLast[p] - previous);
+            add (rows[p] + 2, aLast[p] - w[p]);
         }
     }
 }
@@ -931,8 +960,15 @@ void depositPieces (TraceRasteriser::Layer& layer)
     }
 
     for (int i = 0; i < pieces.count; i += stripPixels)
-        depositEight<true> (layer.deltas.data(), layer.lanes, load<Floats> (pieces.top + i),
-                            load<Floats> (pieces.bottom + i), load<Ints> (pieces.width + i), load<Ints> (pieces.lane + i));
+    {
+        Floats top, bottom;
+        Ints width, lane;
+        load (top, pieces.top + i);
+        load (bottom, pieces.bottom + i);
+        load (width, pieces.width + i);
+        load (lane, pieces.lane + i);
+        depositEight<true> (layer.deltas.data(), layer.lanes, top, bottom, width, lane);
+    }
     pieces.count = 0;
 }
 
@@ -951,7 +987,7 @@ void depositRun (TraceRasteriser::Layer& layer, int32_t* deltas, const Edge& e, 
     // Eight cells, cellBase + k * cellStride, held in the lanes laneBase + k * laneStride. (No
     // vector crosses into the lambda: a vector argument would not survive the call between this
     // function's wide build and the lambda's plain one.)
-    const auto group = [&] (auto branchless, int cellBase, int cellStride, int laneBase, int laneStride) __attribute__ ((always_inline))
+    const auto group = [&] (auto branchless, int cellBase, int cellStride, int laneBase, int laneStride) KAVRIN_INLINE_LAMBDA
     {
         const auto cellLeft = (pixel * cellStride + cellBase) * one;
         const auto xa = cellLeft > relFrom ? cellLeft : Ints {} + relFrom;
@@ -1197,7 +1233,8 @@ void TraceRasteriser::Layer::addRowEdge (float x1, float y1, float x2, float y2,
 
     e.startX = 256.0f * x1;
     e.multiplier = (x2 - x1) / (y2 - y1);
-    e.stepSize = juce::jlimit (1, 256, 256 / (1 + (int) std::abs (e.multiplier)));
+    // Limited before it becomes an integer; from 255 on the step is one anyway.
+    e.stepSize = juce::jlimit (1, 256, 256 / (1 + (int) std::min (std::abs (e.multiplier), 256.0)));
 
     // Then the points can be worked out in doubles, several at a time, to the same result.
     const auto exactLimit = 0x1p50;
@@ -1219,13 +1256,13 @@ namespace
 // one go, and the block's levels come out together, with the cells of the block's rows side by
 // side ([cell][row]) so that one vector holds a cell of every row.
 constexpr int blockRows = 8;
-constexpr int32_t fullRow = (int32_t) 255 << 8;   // the most a cell's winding counts for
+constexpr uint32_t fullRow = 255u << 8;   // the most a cell's winding counts for
 
 using RowEdge = TraceRasteriser::Layer::RowEdge;
 
 struct RowBlock
 {
-    int32_t* cells;   // [cell * blockRows + row in the block]
+    uint32_t* cells;   // [cell * blockRows + row in the block]
     int top;          // the block's first row
     int64_t rightLimit;
     int lowCell, highCell;   // the cells the points reached
@@ -1240,14 +1277,16 @@ struct RowBlock
 // One point, the framework's way, whatever the edge.
 inline void addPoint (RowBlock& block, const RowEdge& e, int64_t y, int64_t step) noexcept
 {
-    const auto x = (int64_t) (e.startX + e.multiplier * (double) ((y + (step >> 1)) - e.startY));
-    const auto cellX = std::clamp (x, (int64_t) 0, block.rightLimit) * figureCells;
+    // Limited before it becomes an integer: a steep edge's x may lie far beyond any.
+    const auto x = std::clamp (e.startX + e.multiplier * (double) ((y + (step >> 1)) - e.startY), 0.0,
+                               (double) block.rightLimit);
+    const auto cellX = (int64_t) x * figureCells;
     const auto cell = (int) (cellX >> 8);
     const auto fraction = (int32_t) (cellX & 255);
     const auto weight = e.direction * (int32_t) step;
     auto* row = block.cells + ((y >> 8) - block.top);
-    row[cell * blockRows] += weight * (256 - fraction);
-    row[(cell + 1) * blockRows] += weight * fraction;
+    row[cell * blockRows] += (uint32_t) (weight * (256 - fraction));
+    row[(cell + 1) * blockRows] += (uint32_t) (weight * fraction);
     block.reached (cell, cell);
 }
 
@@ -1266,14 +1305,11 @@ KAVRIN_ALWAYS_INLINE HalfInts pointX (const RowEdge& e, const Doubles& fromStart
     return __builtin_convertvector (aboveZero < rightLimit ? aboveZero : rightLimit, HalfInts);
 }
 
-KAVRIN_ALWAYS_INLINE Doubles lowHalf (const Ints& v) noexcept
+// The eight lanes as doubles, four and four, each plus offset.
+KAVRIN_ALWAYS_INLINE void halves (const Ints& v, double offset, Doubles& low, Doubles& high) noexcept
 {
-    return __builtin_convertvector (__builtin_shufflevector (v, v, 0, 1, 2, 3), Doubles);
-}
-
-KAVRIN_ALWAYS_INLINE Doubles highHalf (const Ints& v) noexcept
-{
-    return __builtin_convertvector (__builtin_shufflevector (v, v, 4, 5, 6, 7), Doubles);
+    low = offset + __builtin_convertvector (__builtin_shufflevector (v, v, 0, 1, 2, 3), Doubles);
+    high = offset + __builtin_convertvector (__builtin_shufflevector (v, v, 4, 5, 6, 7), Doubles);
 }
 
 // Points side by side, given how far each lies below the edge's start (in two halves) and its
@@ -1288,29 +1324,30 @@ KAVRIN_ALWAYS_INLINE void addPoints (RowBlock& block, const RowEdge& e, const Do
     const auto high = weight * ((pixelX & 63) << 2);
 
     const auto index = cell * blockRows + row;
-    const auto lows = weight * 256 - high;
+    const auto lows = (Uints) (weight * 256 - high);
     for (int i = first; i < end; ++i)
     {
         block.cells[index[i]] += lows[i];
-        block.cells[index[i] + blockRows] += high[i];
+        block.cells[index[i] + blockRows] += (uint32_t) high[i];
     }
 
     block.reached (index[first] / blockRows, index[end - 1] / blockRows);
 }
 
-KAVRIN_ALWAYS_INLINE Ints limitedWinding (const Ints& winding) noexcept
+// A cell's winding as it counts: its magnitude (negated unsigned, so that a sum that wrapped past
+// the range stays defined), at most a full row.
+KAVRIN_ALWAYS_INLINE void limitWinding (const Uints& winding, Uints& limited) noexcept
 {
-    const auto magnitude = winding < 0 ? -winding : winding;
-    const auto full = Ints {} + fullRow;
-    return magnitude < full ? magnitude : full;
+    const auto magnitude = (Ints) winding < 0 ? -winding : winding;
+    const auto full = Uints {} + fullRow;
+    limited = magnitude < full ? magnitude : full;
 }
 
-KAVRIN_ALWAYS_INLINE Ints laneNumbers() noexcept
+KAVRIN_ALWAYS_INLINE void laneNumbers (Ints& lanes) noexcept
 {
-    Ints lanes {};
+    lanes = Ints {};
     for (int i = 0; i < blockRows; ++i)
         lanes[i] = i;
-    return lanes;
 }
 
 // The points of a small edge from y to end, within one row: parts stepSize apart, the last one cut
@@ -1322,7 +1359,8 @@ KAVRIN_ALWAYS_INLINE void addRowParts (RowBlock& block, const RowEdge& e, int64_
     const auto stepSize = (int32_t) e.stepSize;
     const auto toRow = (double) (rowStart - e.startY);
     const auto row = Ints {} + ((int) (y >> 8) - block.top);
-    const auto lanes = laneNumbers();
+    Ints lanes;
+    laneNumbers (lanes);
 
     for (auto part = from; part < to; part += stepSize * blockRows)
     {
@@ -1330,8 +1368,9 @@ KAVRIN_ALWAYS_INLINE void addRowParts (RowBlock& block, const RowEdge& e, int64_
         const auto rest = to - top;
         const auto step = rest < stepSize ? rest : stepSize;
         const auto middle = top + (step >> 1);
-        addPoints (block, e, toRow + lowHalf (middle), toRow + highHalf (middle), step * e.direction, row, 0,
-                   std::min (blockRows, (to - part + stepSize - 1) / stepSize));
+        Doubles low, high;
+        halves (middle, toRow, low, high);
+        addPoints (block, e, low, high, step * e.direction, row, 0, std::min (blockRows, (to - part + stepSize - 1) / stepSize));
     }
 }
 
@@ -1352,9 +1391,10 @@ KAVRIN_ALWAYS_INLINE void addWholeRows (RowBlock& block, const RowEdge& e, int f
         return;
     }
 
-    const auto lanes = laneNumbers();
-    const auto toRows = (double) ((int64_t) block.top * 256 - e.startY);
-    const auto rowsLow = toRows + lowHalf (lanes * 256), rowsHigh = toRows + highHalf (lanes * 256);
+    Ints lanes;
+    laneNumbers (lanes);
+    Doubles rowsLow, rowsHigh;
+    halves (lanes * 256, (double) ((int64_t) block.top * 256 - e.startY), rowsLow, rowsHigh);
 
     for (int32_t top = 0; top < 256; top += stepSize)
     {
@@ -1428,30 +1468,35 @@ void addBlockPoints (RowBlock& block, RowEdge* edges, size_t& numEdges)
 // Only the cells lowCell to highCell hold points: before them the winding is zero, after them it
 // stays as it is, so those pixels are worked out once per row.
 KAVRIN_WIDE_VECTORS
-void blockLevels (int32_t* cells, int lowCell, int highCell, int firstPixel, int endPixel, int width, int numRows,
+void blockLevels (uint32_t* cells, int lowCell, int highCell, int firstPixel, int endPixel, int width, int numRows,
                   uint8_t* out)
 {
     const auto from = std::clamp (lowCell / figureCells, firstPixel, endPixel);
     const auto to = std::clamp (highCell / figureCells + 1, from, endPixel);
-    int32_t ends[blockRows];
+    uint32_t ends[blockRows];
 
 #if defined(__GNUC__)
-    Ints running {};
+    Uints running {};
     for (int c = lowCell; c < from * figureCells; ++c)
     {
-        running += load<Ints> (cells + c * blockRows);
-        store (cells + c * blockRows, Ints {});
+        Uints d;
+        load (d, cells + c * blockRows);
+        running += d;
+        store (cells + c * blockRows, Uints {});
     }
 
     for (int p = from; p < to; ++p)
     {
         auto* cell = cells + p * figureCells * blockRows;
-        Ints sum {};
+        Uints sum {};
         for (int j = 0; j < figureCells; ++j)
         {
-            running += load<Ints> (cell + j * blockRows);
-            store (cell + j * blockRows, Ints {});
-            sum += limitedWinding (running);
+            Uints d, limited;
+            load (d, cell + j * blockRows);
+            running += d;
+            store (cell + j * blockRows, Uints {});
+            limitWinding (running, limited);
+            sum += limited;
         }
 
         const auto level = ((sum >> 2) + 128) >> 8;
@@ -1459,11 +1504,14 @@ void blockLevels (int32_t* cells, int lowCell, int highCell, int firstPixel, int
             out[r * width + p] = (uint8_t) level[r];
     }
 
-    store (ends, (limitedWinding (running) + 128) >> 8);
+    Uints last;
+    limitWinding (running, last);
+    store (ends, (last + 128) >> 8);
 #else
+    const auto limited = [] (uint32_t winding) { return std::min ((int32_t) winding < 0 ? 0u - winding : winding, fullRow); };
     for (int r = 0; r < numRows; ++r)
     {
-        int32_t running = 0;
+        uint32_t running = 0;
         for (int c = lowCell; c < from * figureCells; ++c)
         {
             running += cells[c * blockRows + r];
@@ -1472,18 +1520,18 @@ void blockLevels (int32_t* cells, int lowCell, int highCell, int firstPixel, int
 
         for (int p = from; p < to; ++p)
         {
-            int32_t sum = 0;
+            uint32_t sum = 0;
             for (int j = 0; j < figureCells; ++j)
             {
                 auto& cell = cells[(p * figureCells + j) * blockRows + r];
                 running += cell;
                 cell = 0;
-                sum += std::min (std::abs (running), fullRow);
+                sum += limited (running);
             }
             out[r * width + p] = (uint8_t) ((sum / figureCells + 128) >> 8);
         }
 
-        ends[r] = (std::min (std::abs (running), fullRow) + 128) >> 8;
+        ends[r] = (limited (running) + 128) >> 8;
     }
 #endif
 

@@ -224,6 +224,9 @@ TEST (TraceRasteriser, CoverageIsTheAreaUnderTheWindingNumberAtAnyCellCount)
         { "huge", { rect (-1.0e7, -1.0e7, 1.0e7, 10.5), { { -1.0e7, 14 }, { 1.0e7, 23 }, { 3, 1.0e7 } } } },
         { "huge slopes", { { { 5.5, -1.0e7 }, { 9.5, 1.0e7 }, { 20.5, 17.25 } } } },
         { "far spike", { { { 2, -1.0e9 }, { 30, 15.3 }, { 4, 20.6 } } } },
+        // Edges that cross a row by a hair, long and short: their slope is far beyond an integer.
+        { "hairs across rows", { { { 1.3, 5.9999995 }, { 30.7, 6.0000005 }, { 30.7, 9.5 }, { 1.3, 9.5 } },
+                                 { { 3.2, 13.9999995 }, { 3.9, 14.0000005 }, { 3.5, 18.25 } } } },
     };
 
     for (const auto& [name, shape] : cases)
