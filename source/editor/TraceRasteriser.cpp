@@ -654,10 +654,11 @@ void TraceRasteriser::addPath (Layer& layer, const juce::Path& path, const juce:
             layer.addClippedEdge (a.x, a.y, b.x, b.y, width);
     };
     // A point that is not a number is left out; the outline goes on from the one before it and
-    // stays closed.
+    // stays closed. Lines after a close go on from the sub-path's start, and are closed in turn.
     const auto lineTo = [&] (juce::Point<float> p) {
         if (! (std::isfinite (p.x) && std::isfinite (p.y)))
             return;
+        open = true;
         if (! started)
         {
             start = current = p;
@@ -726,7 +727,8 @@ void TraceRasteriser::addPath (Layer& layer, const juce::Path& path, const juce:
 // edge goes: an edge is cut where it leaves the columns, and its parts far above or below are
 // laid flat just outside the picture. The slope over the picture is kept, and the numbers stay
 // small. Where nothing is cut, the end points are passed on as they are, so that neighbours
-// still meet exactly.
+// still meet exactly; where an edge leaves the columns, it is cut exactly at their limit, so that
+// it still spans every column it crosses.
 void TraceRasteriser::Layer::addClippedEdge (double x0, double y0, double x1, double y1, int pictureWidth)
 {
     const auto xMin = -1.0, xMax = (double) pictureWidth * across + 1.0;
@@ -735,16 +737,25 @@ void TraceRasteriser::Layer::addClippedEdge (double x0, double y0, double x1, do
     if ((x0 < xMin && x1 < xMin) || (x0 > xMax && x1 > xMax))
         return;
 
-    double t0 = 0.0, t1 = 1.0;
-    if (x0 < xMin || x0 > xMax || x1 < xMin || x1 > xMax)
+    // Where the edge is at x, from its nearer end: a far end (say 1e30 across) would swamp the
+    // other in any sum of the two.
+    const auto yAt = [=] (double x) {
+        return std::abs (x - x0) <= std::abs (x - x1) ? y0 + (y1 - y0) * ((x - x0) / (x1 - x0))
+                                                      : y1 + (y0 - y1) * ((x - x1) / (x0 - x1));
+    };
+    const auto limited = [=] (double x) { return x < xMin ? xMin : xMax; };
+    const auto inColumns = [=] (double x) { return x >= xMin && x <= xMax; };
+    if (! inColumns (x0) || ! inColumns (x1))
     {
-        const auto ta = (xMin - x0) / (x1 - x0), tb = (xMax - x0) / (x1 - x0);
-        t0 = std::max (0.0, std::min (ta, tb));
-        t1 = std::min (1.0, std::max (ta, tb));
-        if (t0 >= t1)
-            return;
+        const auto cut0 = inColumns (x0) ? x0 : limited (x0), cut1 = inColumns (x1) ? x1 : limited (x1);
+        const auto cutY0 = inColumns (x0) ? y0 : yAt (cut0), cutY1 = inColumns (x1) ? y1 : yAt (cut1);
+        x0 = cut0;
+        y0 = cutY0;
+        x1 = cut1;
+        y1 = cutY1;
     }
 
+    const auto t0 = 0.0, t1 = 1.0;
     const auto at = [&] (double t, double& x, double& y) {
         if (t <= 0.0) { x = x0; y = y0; }
         else if (t >= 1.0) { x = x1; y = y1; }
@@ -1243,7 +1254,7 @@ void TraceRasteriser::Layer::addRowEdge (float x1, float y1, float x2, float y2,
               && pictureWidth < (1 << 22);
     rowEdges.push_back (e);
 
-    left = std::max (0.0f, std::min ({ left, x1, x2 }));
+    left = std::clamp (std::min ({ left, x1, x2 }), 0.0f, (float) pictureWidth);
     right = std::min ((float) pictureWidth, std::max ({ right, x1 + 1.0f, x2 + 1.0f }));
     right = std::max (right, left);
     top = std::min (top, (float) e.y1 / 256.0f);
@@ -1550,8 +1561,10 @@ void blockLevels (uint32_t* cells, int lowCell, int highCell, int firstPixel, in
 
 void TraceRasteriser::Layer::renderRows (int pictureWidth, int pictureHeight)
 {
+    // A figure wholly beside the picture draws nothing in it, even where the arithmetic above,
+    // on far-off points, would put some of its crossings there.
     levelTop = levelBottom = 0;
-    if (rowEdges.empty())
+    if (rowEdges.empty() || ! (left < right))
         return;
 
     if (levels.size() < (size_t) pictureWidth * (size_t) pictureHeight)
@@ -1688,6 +1701,9 @@ juce::Rectangle<int> TraceRasteriser::getCoveredBounds() const
             area = area.isEmpty() ? reach : area.getUnion (reach);
         }
     }
+
+    if (area.isEmpty())
+        return {};
 
     // A piece writes up to two rows below itself.
     return area.getSmallestIntegerContainer().withTrimmedTop (-1).withTrimmedBottom (-3).expanded (1, 0).getIntersection ({ 0, 0, width, height });

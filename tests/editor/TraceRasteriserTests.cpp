@@ -592,6 +592,23 @@ TEST (TraceRasteriser, HostileInputDrawsWhatIsValidAndNoMore)
     const auto twoTriangles = Shape { { { 3.2, 2.6 }, { 28.4, 7.1 }, { 9.9, 20.3 } }, { { 22, 12 }, { 30, 22.5 }, { 21, 23 } } };
     EXPECT_EQ (firstCoverageError (paint (pathOf (twoTriangles, false)), twoTriangles, 1), "") << "open sub-paths";
 
+    // Lines after a close go on from the sub-path's start and are closed in turn.
+    juce::Path afterClose;
+    afterClose.startNewSubPath (3.5f, 2.25f);
+    afterClose.lineTo (20.75f, 4.5f);
+    afterClose.lineTo (9.25f, 11.5f);
+    afterClose.closeSubPath();
+    afterClose.lineTo (28.5f, 14.25f);
+    afterClose.lineTo (12.5f, 21.75f);
+    const auto afterCloseShape = Shape { { { 3.5, 2.25 }, { 20.75, 4.5 }, { 9.25, 11.5 } }, { { 3.5, 2.25 }, { 28.5, 14.25 }, { 12.5, 21.75 } } };
+    EXPECT_EQ (firstCoverageError (paint (afterClose), afterCloseShape, 1), "") << "lines after a close";
+
+    // An edge from a corner 1e30 away still spans every column it crosses, at the slope it has there.
+    const auto farCorner = pathOf ({ { { 4, 6.5 }, { 1.0e30, 6.5 }, { 1.0e30, 1.0e30 } } });
+    const auto farCornerHere = Shape { { { 4, 6.5 }, { 100, 6.5 }, { 100, 102.5 } } };
+    for (const auto across : { 1, 8 })
+        EXPECT_EQ (firstCoverageError (paint (farCorner, across), farCornerHere, across), "") << "far corner, across " << across;
+
     // Six hundred turns around the middle: winding six hundred, still full, never wrapped.
     Polygon spiral;
     for (int k = 0; k < 6000; ++k)
