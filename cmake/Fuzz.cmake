@@ -1,6 +1,7 @@
-# libFuzzer targets for the readers of untrusted text (host state chunks, preset files), built
-# with clang under AddressSanitizer and UndefinedBehaviorSanitizer. Configure them in a build
-# folder of their own: the sanitizer flags reach every source of the shared code, JUCE included.
+# libFuzzer targets for the readers of untrusted text (host state chunks, preset files) and for
+# the waveform display's path rasteriser, built with clang under AddressSanitizer and
+# UndefinedBehaviorSanitizer. Configure them in a build folder of their own: the sanitizer flags
+# reach every source of the shared code, JUCE included.
 if(NOT CMAKE_CXX_COMPILER_ID MATCHES "Clang")
     message(FATAL_ERROR "KAVRIN_BUILD_FUZZERS needs clang: configure with CC=clang CXX=clang++")
 endif()
@@ -20,3 +21,4 @@ endfunction()
 
 kavrin_add_fuzzer(KavrinStateFuzzer "${CMAKE_SOURCE_DIR}/fuzz/StateFuzzer.cpp")
 kavrin_add_fuzzer(KavrinPresetFuzzer "${CMAKE_SOURCE_DIR}/fuzz/PresetFuzzer.cpp")
+kavrin_add_fuzzer(KavrinTraceFuzzer "${CMAKE_SOURCE_DIR}/fuzz/TraceRasteriserFuzzer.cpp")

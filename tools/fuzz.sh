@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Builds the fuzz targets (clang + libFuzzer under AddressSanitizer and UndefinedBehaviorSanitizer)
 # in a build folder of their own and runs each for MINUTES (default 1; decimals allowed) on the
-# committed seed corpus and XML dictionary. A crash, a hang (10 s per input), a leak or any
-# sanitizer report fails the run; the input that did it is left in <build>/fuzz-artifacts/.
+# committed seed corpus (the XML readers with the XML dictionary). A crash, a hang (10 s per
+# input), a leak or any sanitizer report fails the run; the input that did it is left in
+# <build>/fuzz-artifacts/.
 #   tools/fuzz.sh [MINUTES]
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
@@ -15,38 +16,43 @@ jobs="${KAVRIN_FUZZ_BUILD_JOBS:-$(nproc)}"
 bash "$root/tools/deps.sh" --test >/dev/null
 CC=clang CXX=clang++ cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
     -DKAVRIN_BUILD_FUZZERS=ON >/dev/null
-cmake --build "$build" --parallel "$jobs" --target KavrinStateFuzzer KavrinPresetFuzzer
 
-# target name : seed folder under fuzz/corpus
-targets=(KavrinStateFuzzer:state KavrinPresetFuzzer:preset)
+# target : seed folder under fuzz/corpus : dictionary under fuzz/ (or none) : longest input (or none)
+targets=(KavrinStateFuzzer:state:xml.dict: KavrinPresetFuzzer:preset:xml.dict: KavrinTraceFuzzer:trace::8192)
+
+cmake --build "$build" --parallel "$jobs" --target "${targets[@]%%:*}"
 
 run_target() {
-  local target=$1 seeds=$2
+  local target seeds dict max_len
+  IFS=: read -r target seeds dict max_len <<< "$1"
   local work="$build/fuzz-corpus/$seeds" artifacts="$build/fuzz-artifacts/$seeds"
+  local options=()
+  [ -n "$dict" ] && options+=(-dict="$root/fuzz/$dict")
+  [ -n "$max_len" ] && options+=(-max_len="$max_len")
   mkdir -p "$work" "$artifacts"
   # New inputs go to the work folder; the committed seeds are only read.
   "$build/$target" -max_total_time="$seconds" -timeout=10 -print_final_stats=1 \
-    -dict="$root/fuzz/xml.dict" -artifact_prefix="$artifacts/" \
+    "${options[@]}" -artifact_prefix="$artifacts/" \
     "$work" "$root/fuzz/corpus/$seeds" > "$build/fuzz-$seeds.log" 2>&1
 }
 
 echo "fuzz: running each target for $seconds s"
 pids=()
 for entry in "${targets[@]}"; do
-  run_target "${entry%%:*}" "${entry#*:}" &
+  run_target "$entry" &
   pids+=($!)
 done
 
 status=0
 for i in "${!targets[@]}"; do
-  entry=${targets[$i]}
-  log="$build/fuzz-${entry#*:}.log"
+  IFS=: read -r target seeds _ <<< "${targets[$i]}"
+  log="$build/fuzz-$seeds.log"
   if wait "${pids[$i]}"; then
     runs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$log" | tail -n 1)
-    echo "fuzz: ${entry%%:*}: ${runs:-?} inputs in $seconds s, nothing found"
+    echo "fuzz: $target: ${runs:-?} inputs in $seconds s, nothing found"
   else
     status=1
-    echo "fuzz: ${entry%%:*} FAILED (log: $log)"
+    echo "fuzz: $target FAILED (log: $log)"
     grep -E "ERROR|SUMMARY|fuzz check failed|Test unit written|runtime error|ALARM" "$log" | head -n 20 || true
   fi
 done
