@@ -30,7 +30,7 @@ bash "$root/tools/fuzz.sh" "${KAVRIN_FUZZ_MINUTES:-1}" 2>&1 | tee fuzz-output.tx
 echo
 grep -h "Result: .* tests passed" Testing/Temporary/LastTest.log | sed 's/^ */Steinberg validator /' || true
 if [ "$ubsan_status" = 0 ]; then
-  echo "ubsan: $(grep -h "^\[  PASSED  \]" ubsan-output.txt | tail -n 1 | sed 's/^\[  PASSED  \] *//'), no report"
+  echo "ubsan: $(grep -h "^\[  PASSED  \]" ubsan-output.txt | tail -n 1 | sed 's/^\[  PASSED  \] *//; s/\.$//'), no report"
 else
   echo "ubsan: FAILED (see ubsan-output.txt)"
 fi
