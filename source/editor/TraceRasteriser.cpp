@@ -173,6 +173,14 @@ KAVRIN_ALWAYS_INLINE void store (Scalar* p, const Vector& v) noexcept
     std::memcpy (p, &v, sizeof (v));
 }
 
+// A running sum's magnitude (as a signed number, negated unsigned so that a sum that wrapped
+// past the range stays defined), at most `most`.
+KAVRIN_ALWAYS_INLINE void magnitudeAtMost (const Uints& sum, const Uints& most, Uints& magnitude) noexcept
+{
+    const auto positive = (Ints) sum < 0 ? -sum : sum;
+    magnitude = positive < most ? positive : most;
+}
+
 // A pixel's strength in a layer: its coverage as the framework's level of 255 for a fill, where
 // full coverage draws the colour as it is (a level of 256), over 256.
 KAVRIN_ALWAYS_INLINE void strengthOf (const Floats& coverage, float toLevel, Floats& strength) noexcept
@@ -207,9 +215,9 @@ KAVRIN_ALWAYS_INLINE void sweepLayer (TraceRasteriser::Layer& layer, float* stre
             store (deltas + j * stripPixels, Ints {});
             slope[j] += d;
             integral[j] += slope[j];
-            // Negated unsigned: a sum that wrapped past the range stays defined.
-            const auto magnitude = (Ints) integral[j] < 0 ? -integral[j] : integral[j];
-            total += magnitude < full ? magnitude : full;
+            Uints magnitude;
+            magnitudeAtMost (integral[j], full, magnitude);
+            total += magnitude;
         }
         coverage = __builtin_convertvector (total, Floats);
         Floats strength;
@@ -743,19 +751,14 @@ void TraceRasteriser::Layer::addClippedEdge (double x0, double y0, double x1, do
         return std::abs (x - x0) <= std::abs (x - x1) ? y0 + (y1 - y0) * ((x - x0) / (x1 - x0))
                                                       : y1 + (y0 - y1) * ((x - x1) / (x0 - x1));
     };
-    const auto limited = [=] (double x) { return x < xMin ? xMin : xMax; };
-    const auto inColumns = [=] (double x) { return x >= xMin && x <= xMax; };
-    if (! inColumns (x0) || ! inColumns (x1))
-    {
-        const auto cut0 = inColumns (x0) ? x0 : limited (x0), cut1 = inColumns (x1) ? x1 : limited (x1);
-        const auto cutY0 = inColumns (x0) ? y0 : yAt (cut0), cutY1 = inColumns (x1) ? y1 : yAt (cut1);
-        x0 = cut0;
-        y0 = cutY0;
-        x1 = cut1;
-        y1 = cutY1;
-    }
+    const auto cut0 = std::clamp (x0, xMin, xMax), cut1 = std::clamp (x1, xMin, xMax);
+    const auto cutY0 = juce::exactlyEqual (cut0, x0) ? y0 : yAt (cut0),
+               cutY1 = juce::exactlyEqual (cut1, x1) ? y1 : yAt (cut1);
+    x0 = cut0;
+    y0 = cutY0;
+    x1 = cut1;
+    y1 = cutY1;
 
-    const auto t0 = 0.0, t1 = 1.0;
     const auto at = [&] (double t, double& x, double& y) {
         if (t <= 0.0) { x = x0; y = y0; }
         else if (t >= 1.0) { x = x1; y = y1; }
@@ -763,18 +766,18 @@ void TraceRasteriser::Layer::addClippedEdge (double x0, double y0, double x1, do
     };
 
     // Where the edge crosses the levels just above and below the picture.
-    double cuts[4] = { t0, 0.0, 0.0, t1 };
+    double cuts[4] = { 0.0, 0.0, 0.0, 1.0 };
     int numCuts = 1;
     for (const auto level : { yMin, yMax })
     {
         if ((y0 - level) * (y1 - level) < 0.0)
         {
             const auto t = (level - y0) / (y1 - y0);
-            if (t > t0 && t < t1)
+            if (t > 0.0 && t < 1.0)
                 cuts[numCuts++] = t;
         }
     }
-    cuts[numCuts++] = t1;
+    cuts[numCuts++] = 1.0;
     if (numCuts == 4 && cuts[1] > cuts[2])
         std::swap (cuts[1], cuts[2]);
 
@@ -1345,15 +1348,6 @@ KAVRIN_ALWAYS_INLINE void addPoints (RowBlock& block, const RowEdge& e, const Do
     block.reached (index[first] / blockRows, index[end - 1] / blockRows);
 }
 
-// A cell's winding as it counts: its magnitude (negated unsigned, so that a sum that wrapped past
-// the range stays defined), at most a full row.
-KAVRIN_ALWAYS_INLINE void limitWinding (const Uints& winding, Uints& limited) noexcept
-{
-    const auto magnitude = (Ints) winding < 0 ? -winding : winding;
-    const auto full = Uints {} + fullRow;
-    limited = magnitude < full ? magnitude : full;
-}
-
 KAVRIN_ALWAYS_INLINE void laneNumbers (Ints& lanes) noexcept
 {
     lanes = Ints {};
@@ -1487,6 +1481,8 @@ void blockLevels (uint32_t* cells, int lowCell, int highCell, int firstPixel, in
     uint32_t ends[blockRows];
 
 #if defined(__GNUC__)
+    // A cell's winding counts by its magnitude, at most a full row.
+    const auto full = Uints {} + fullRow;
     Uints running {};
     for (int c = lowCell; c < from * figureCells; ++c)
     {
@@ -1506,7 +1502,7 @@ void blockLevels (uint32_t* cells, int lowCell, int highCell, int firstPixel, in
             load (d, cell + j * blockRows);
             running += d;
             store (cell + j * blockRows, Uints {});
-            limitWinding (running, limited);
+            magnitudeAtMost (running, full, limited);
             sum += limited;
         }
 
@@ -1516,7 +1512,7 @@ void blockLevels (uint32_t* cells, int lowCell, int highCell, int firstPixel, in
     }
 
     Uints last;
-    limitWinding (running, last);
+    magnitudeAtMost (running, full, last);
     store (ends, (last + 128) >> 8);
 #else
     const auto limited = [] (uint32_t winding) { return std::min ((int32_t) winding < 0 ? 0u - winding : winding, fullRow); };
