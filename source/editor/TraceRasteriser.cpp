@@ -7,8 +7,10 @@
 #include <type_traits>
 
 // The sweep is most of the work and runs many cells at once; where the compiler can, it is also
-// built for AVX2 and picked when the processor has it.
-#if defined(__GNUC__) && ! defined(__clang__) && defined(__x86_64__) && ! defined(__SANITIZE_ADDRESS__)
+// built for AVX2 and picked when the processor has it. Not under Address- or ThreadSanitizer: they
+// instrument the resolver that picks the clone, which the loader runs before they are set up.
+#if defined(__GNUC__) && ! defined(__clang__) && defined(__x86_64__) && ! defined(__SANITIZE_ADDRESS__) \
+    && ! defined(__SANITIZE_THREAD__)
  #define KAVRIN_WIDE_VECTORS __attribute__ ((target_clones ("avx2", "default")))
 #else
  #define KAVRIN_WIDE_VECTORS
