@@ -23,5 +23,6 @@ echo "== pass-through of a 1 kHz tone, stereo, 48 kHz, 512-sample blocks"
 "$host" process "$installed" --signal sine --channels 2 --rate 48000 --block 512 --seconds 2
 echo "== editor"
 shot="$build/kavrin-editor.png"
-xvfb-run -a "$host" screenshot "$installed" "$shot" --play sine
+# -noreset: a server that resets when its last client leaves can refuse the next one.
+xvfb-run -a -s "-screen 0 1280x1024x24 -noreset" "$host" screenshot "$installed" "$shot" --play sine
 echo "Editor screenshot: $shot"

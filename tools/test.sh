@@ -17,7 +17,9 @@ cmake --build "$build" --parallel "$jobs"
 
 cd "$build"
 status=0
-xvfb-run -a ctest --output-on-failure --parallel "$jobs" 2>&1 | tee ctest-output.txt || status=$?
+# One X server for the whole run. -noreset: a server resets whenever its last client leaves, and a
+# test that connects at that moment is refused or dies of SIGPIPE; parallel tests hit that.
+xvfb-run -a -s "-screen 0 1280x1024x24 -noreset" ctest --output-on-failure --parallel "$jobs" 2>&1 | tee ctest-output.txt || status=$?
 
 # After the main build and its tests, never beside them: the sanitizer builds need the cores.
 ubsan_status=0

@@ -11,7 +11,8 @@ fi
 
 echo "check: editor screenshot under xvfb-run with a sine playing"
 png="$scratch/editor.png"
-xvfb-run -a -s "-screen 0 1600x1200x24" "$host" screenshot "$bundle" "$png" --play sine > "$scratch/shot.json"
+# -noreset: a server that resets when its last client leaves can refuse the next one.
+xvfb-run -a -s "-screen 0 1600x1200x24 -noreset" "$host" screenshot "$bundle" "$png" --play sine > "$scratch/shot.json"
 cat "$scratch/shot.json"
 
 py - "$scratch/shot.json" "$png" <<'PYEOF'
