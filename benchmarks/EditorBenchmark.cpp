@@ -118,7 +118,7 @@ struct FedProcessors
     // statics that are already gone. The processors themselves go at exit, before the timer
     // machinery that their construction set up.
     juce::ScopedJuceInitialiser_GUI& juceInitialiser = *new juce::ScopedJuceInitialiser_GUI();
-    std::array<std::unique_ptr<FedProcessor>, 3> bySignal;
+    std::array<std::unique_ptr<FedProcessor>, displaysignals::numSignals> bySignal;
 };
 
 FedProcessor& fedProcessor (displaysignals::Signal signal)

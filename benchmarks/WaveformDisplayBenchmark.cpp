@@ -23,7 +23,7 @@
 namespace
 {
 constexpr double displayRate = displaysignals::sampleRate;
-constexpr int displayBlock = 64;
+constexpr int displayBlock = displaysignals::blockSize;
 constexpr int displayWidth = 540, displayHeight = 532;
 constexpr double framePeriodSeconds = 1.0 / 30.0;
 
@@ -86,7 +86,7 @@ struct FedProcessors
     // statics that are already gone. The processors themselves go at exit, before the timer
     // machinery that their construction set up.
     juce::ScopedJuceInitialiser_GUI& juceInitialiser = *new juce::ScopedJuceInitialiser_GUI();
-    std::array<std::unique_ptr<KavrinAudioProcessor>, 3> bySignal;
+    std::array<std::unique_ptr<KavrinAudioProcessor>, displaysignals::numSignals> bySignal;
 };
 
 FedProcessors& fedProcessors()
@@ -96,7 +96,8 @@ FedProcessors& fedProcessors()
 }
 
 // Arguments: renderer (0 own, 1 framework), display mode (0 WAVE, 1 RMS, 2 PEAK, 3 LISSA), window
-// in tenths of a second, signal (0 full-scale noise, 1 loud programme, 2 quiet programme), scale.
+// in tenths of a second, signal (displaysignals::Signal: 0 full-scale noise, 1 loud programme,
+// 2 quiet programme, 4 to 9 the material whose traces overlap themselves), scale.
 void WaveformDisplay_Paint (benchmark::State& state)
 {
     const juce::ScopedJuceInitialiser_GUI juceInitialiser;
@@ -141,6 +142,6 @@ void WaveformDisplay_Paint (benchmark::State& state)
 
 BENCHMARK (WaveformDisplay_Paint)
     ->ArgNames ({ "renderer", "mode", "window", "signal", "scale" })
-    ->ArgsProduct ({ { 0, 1 }, { 0, 1, 2, 3 }, { 5, 26, 300 }, { 0, 1, 2 }, { 1, 2 } })
+    ->ArgsProduct ({ { 0, 1 }, { 0, 1, 2, 3 }, { 5, 26, 300 }, { 0, 1, 2, 4, 5, 6, 7, 8, 9 }, { 1, 2 } })
     ->MeasureProcessCPUTime()
     ->Unit (benchmark::kMillisecond);

@@ -17,7 +17,7 @@ CC=gcc CXX=g++ cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug \
 cmake --build "$build" --parallel "$jobs" --target KavrinEditorTests
 
 tests='TraceRasteriser*:WaveformDisplayPaint*:WaveformDisplayBackground*:TraceRenderingPlacement*'
-tests+=':TraceRenderingSignals/TraceRenderingComparison.*/loud*'
+tests+=':TraceRenderingSignals/TraceRenderingComparison.*/loud*:TraceRenderingSignals/TraceRenderingComparison.*/clicks'
 # -noreset: a server that resets when its last client leaves can refuse the next one.
 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
     xvfb-run -a -s "-screen 0 1280x1024x24 -noreset" "$build/KavrinEditorTests" --gtest_filter="$tests" --gtest_brief=1 "$@"

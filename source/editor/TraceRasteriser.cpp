@@ -27,6 +27,13 @@ constexpr int32_t one = 1 << fractionBits;
 constexpr int64_t oneWide = one;
 constexpr int stripPixels = TraceRasteriser::stripWidth;
 constexpr int figureCells = TraceRasteriser::figureCellsAcross;
+// A figure's points lie on 256 steps a pixel, 16 to a cell; a point's place within its cell is
+// kept as a fraction of 256.
+constexpr int figureCellBits = 3;
+constexpr int figureCellShift = 8 - figureCellBits;
+constexpr int figureCellSteps = 1 << figureCellShift;
+constexpr int figureFractionShift = 8 - figureCellShift;
+static_assert (figureCells == 1 << figureCellBits);
 
 // Far outside any picture, and small enough that 256 times it is a whole number in range.
 constexpr double rowCoordinateLimit = 1.0e15;
@@ -70,7 +77,10 @@ void orderByKey (const Items& items, int numKeys, KeyOf&& keyOf, std::vector<int
 
 struct TraceRasteriser::Layer
 {
-    int across = 1, lanes = stripPixels, rows = 0;
+    // The edges are kept in cells of `across` to a pixel. A strip is worked in `stripAcross`
+    // cells to a pixel: `across`, or `finest` where the outline overlaps itself there.
+    int across = 1, lanes = stripPixels, finest = 1, rows = 0;
+    int stripAcross = 1, stripLanes = stripPixels, stripShift = 0;
 
     std::vector<Edge> edges;
     std::vector<int> order, stripStart, active;
@@ -98,7 +108,8 @@ struct TraceRasteriser::Layer
     void addClippedEdge (double x0, double y0, double x1, double y1, int pictureWidth);
     void addEdge (double x0, double y0, double x1, double y1, int pictureWidth);
     void sortByStrip (int stripCount);
-    void depositStrip (const Edge& e, int strip, int pictureWidth);
+    void depositStrip (int strip, int pictureWidth, int shift);
+    void depositEdge (const Edge& e, int strip, int pictureWidth);
     void touch (int first, int end) noexcept
     {
         firstRow = std::min (firstRow, first);
@@ -176,10 +187,16 @@ KAVRIN_ALWAYS_INLINE void store (Scalar* p, const Vector& v) noexcept
 }
 
 // A running sum's magnitude (as a signed number, negated unsigned so that a sum that wrapped
-// past the range stays defined), at most `most`.
+// past the range stays defined), and that at most `most`.
+KAVRIN_ALWAYS_INLINE void magnitudeOf (const Uints& sum, Uints& magnitude) noexcept
+{
+    magnitude = (Ints) sum < 0 ? -sum : sum;
+}
+
 KAVRIN_ALWAYS_INLINE void magnitudeAtMost (const Uints& sum, const Uints& most, Uints& magnitude) noexcept
 {
-    const auto positive = (Ints) sum < 0 ? -sum : sum;
+    Uints positive;
+    magnitudeOf (sum, positive);
     magnitude = positive < most ? positive : most;
 }
 
@@ -195,20 +212,24 @@ KAVRIN_ALWAYS_INLINE void strengthOf (const Floats& coverage, float toLevel, Flo
 // One layer's cells down the strip, from its first row written to its last: the running sums
 // (held in registers for the whole sweep), each cell's coverage (the magnitude of its integral,
 // at most one), and each pixel's strength, stored per row for the blend. The cells are left
-// clear. Gives the last row's coverage.
-template <int Across>
-KAVRIN_ALWAYS_INLINE void sweepLayer (TraceRasteriser::Layer& layer, float* strengths, Floats& coverage) noexcept
+// clear. Gives the last row's coverage, and with Detect whether any cell's integral came to
+// more than one: the outline overlaps itself there.
+template <int Across, bool Detect>
+KAVRIN_ALWAYS_INLINE void sweepLayer (TraceRasteriser::Layer& layer, float* strengths, Floats& coverage,
+                                      bool& overlaps) noexcept
 {
     const auto full = Uints {} + (uint32_t) one;
+    const auto overFull = Uints {} + (uint32_t) (one + (one >> 8));   // beyond any rounding
     const auto toLevel = 255.0f / ((float) one * (float) Across);
     Uints slope[(size_t) Across], integral[(size_t) Across];
     for (int j = 0; j < Across; ++j)
         slope[j] = integral[j] = Uints {};
 
+    Uints over {};
     coverage = Floats {};
     for (int y = layer.firstRow; y <= layer.lastRow; ++y)
     {
-        auto* deltas = layer.deltas.data() + (size_t) y * (size_t) layer.lanes;
+        auto* deltas = layer.deltas.data() + (size_t) y * (size_t) layer.stripLanes;
         Uints total {};
         for (int j = 0; j < Across; ++j)
         {
@@ -218,7 +239,16 @@ KAVRIN_ALWAYS_INLINE void sweepLayer (TraceRasteriser::Layer& layer, float* stre
             slope[j] += d;
             integral[j] += slope[j];
             Uints magnitude;
-            magnitudeAtMost (integral[j], full, magnitude);
+            if constexpr (Detect)
+            {
+                magnitudeOf (integral[j], magnitude);
+                over |= (Uints) (magnitude > overFull);
+                magnitude = magnitude < full ? magnitude : full;
+            }
+            else
+            {
+                magnitudeAtMost (integral[j], full, magnitude);
+            }
             total += magnitude;
         }
         coverage = __builtin_convertvector (total, Floats);
@@ -226,6 +256,11 @@ KAVRIN_ALWAYS_INLINE void sweepLayer (TraceRasteriser::Layer& layer, float* stre
         strengthOf (coverage, toLevel, strength);
         store (strengths + (size_t) y * stripPixels, strength);
     }
+
+    overlaps = false;
+    if constexpr (Detect)
+        for (int p = 0; p < stripPixels; ++p)
+            overlaps = overlaps || over[p] != 0;
 }
 
 // Blends one layer into the strip row, as the framework blends a fill: a layer of alpha a at
@@ -253,15 +288,16 @@ inline void strengthOf (const Floats& coverage, float toLevel, Floats& strength)
     }
 }
 
-template <int Across>
-inline void sweepLayer (TraceRasteriser::Layer& layer, float* strengths, Floats& coverage) noexcept
+template <int Across, bool Detect>
+inline void sweepLayer (TraceRasteriser::Layer& layer, float* strengths, Floats& coverage, bool& overlaps) noexcept
 {
     const auto toLevel = 255.0f / ((float) one * (float) Across);
     uint32_t slope[(size_t) (stripPixels * Across)] {}, integral[(size_t) (stripPixels * Across)] {};
     coverage = {};
+    overlaps = false;
     for (int y = layer.firstRow; y <= layer.lastRow; ++y)
     {
-        auto* deltas = layer.deltas.data() + (size_t) y * (size_t) layer.lanes;
+        auto* deltas = layer.deltas.data() + (size_t) y * (size_t) layer.stripLanes;
         coverage = {};
         for (int i = 0; i < stripPixels * Across; ++i)
         {
@@ -270,6 +306,7 @@ inline void sweepLayer (TraceRasteriser::Layer& layer, float* strengths, Floats&
             integral[i] += slope[i];
             const auto value = integral[i];
             const auto magnitude = (int32_t) value < 0 ? 0u - value : value;
+            overlaps = overlaps || (Detect && magnitude > (uint32_t) (one + (one >> 8)));
             coverage.f[i % stripPixels] += (float) std::min (magnitude, (uint32_t) one);
         }
         Floats k;
@@ -456,12 +493,28 @@ void compositeStrip (TraceRasteriser::Layer* const* layers, int numLayers, int s
         {
             auto* strengths = layer.strengths.data();
             Floats coverage;
-            switch (layer.across)
+            const auto sweep = [&]() KAVRIN_INLINE_LAMBDA {
+                bool overlaps = false;
+                const auto detect = layer.stripAcross < layer.finest;
+                switch (layer.stripAcross)
+                {
+                    case 1: detect ? sweepLayer<1, true> (layer, strengths, coverage, overlaps)
+                                   : sweepLayer<1, false> (layer, strengths, coverage, overlaps); break;
+                    case 2: detect ? sweepLayer<2, true> (layer, strengths, coverage, overlaps)
+                                   : sweepLayer<2, false> (layer, strengths, coverage, overlaps); break;
+                    case 4: detect ? sweepLayer<4, true> (layer, strengths, coverage, overlaps)
+                                   : sweepLayer<4, false> (layer, strengths, coverage, overlaps); break;
+                    default: sweepLayer<8, false> (layer, strengths, coverage, overlaps); break;
+                }
+                return overlaps;
+            };
+
+            // Where the outline overlaps itself within a cell, the cell would count it twice: the
+            // strip is worked again in the finest cells the layer takes.
+            if (sweep())
             {
-                case 1: sweepLayer<1> (layer, strengths, coverage); break;
-                case 2: sweepLayer<2> (layer, strengths, coverage); break;
-                case 4: sweepLayer<4> (layer, strengths, coverage); break;
-                default: sweepLayer<8> (layer, strengths, coverage); break;
+                layer.depositStrip (strip, width, juce::findHighestSetBit ((uint32_t) (layer.finest / layer.across)));
+                sweep();
             }
 
             // Below its last row the layer stays as it is: nothing more, or the same strength.
@@ -579,7 +632,7 @@ void TraceRasteriser::begin (int newWidth, int newHeight)
     numLayers = 0;
 }
 
-TraceRasteriser::Layer& TraceRasteriser::nextLayer (int cellsAcross)
+TraceRasteriser::Layer& TraceRasteriser::nextLayer (int cellsAcross, int finestCellsAcross)
 {
     if (numLayers == (int) layers.size())
         layers.push_back (std::make_unique<Layer>());
@@ -587,18 +640,22 @@ TraceRasteriser::Layer& TraceRasteriser::nextLayer (int cellsAcross)
     auto& layer = *layers[(size_t) numLayers++];
 
     // Across: a power of two up to eight, so the cells of a pixel never straddle a strip.
-    layer.across = 1;
-    while (layer.across * 2 <= std::min (cellsAcross, maxAcross))
-        layer.across *= 2;
+    const auto powerOfTwoUpTo = [] (int n) {
+        auto p = 1;
+        while (p * 2 <= std::min (n, maxAcross))
+            p *= 2;
+        return p;
+    };
+    layer.across = powerOfTwoUpTo (cellsAcross);
+    layer.finest = std::max (layer.across, powerOfTwoUpTo (finestCellsAcross));
 
     layer.lanes = stripPixels * layer.across;
     layer.rows = height;
-    const auto cells = (size_t) layer.rows * (size_t) layer.lanes;
+    const auto cells = (size_t) layer.rows * (size_t) (stripPixels * layer.finest);
     if (layer.deltas.size() < cells)
         layer.deltas.resize (cells, 0);
     if (layer.strengths.size() < (size_t) layer.rows * stripPixels)
         layer.strengths.resize ((size_t) layer.rows * stripPixels);
-
 
     layer.edges.clear();
     layer.rowEdges.clear();
@@ -622,17 +679,17 @@ void TraceRasteriser::Layer::setColours (const juce::PixelARGB* c, int count)
 }
 
 void TraceRasteriser::addLayer (const juce::Path& path, const juce::AffineTransform& transform, juce::PixelARGB colour,
-                                int cellsAcross)
+                                int cellsAcross, int finestCellsAcross)
 {
-    auto& layer = nextLayer (cellsAcross);
+    auto& layer = nextLayer (cellsAcross, finestCellsAcross);
     layer.setColours (&colour, 1);
     addPath (layer, path, transform);
 }
 
 void TraceRasteriser::addLayer (const juce::Path& path, const juce::AffineTransform& transform,
-                                const juce::PixelARGB* rowColours, int cellsAcross)
+                                const juce::PixelARGB* rowColours, int cellsAcross, int finestCellsAcross)
 {
-    auto& layer = nextLayer (cellsAcross);
+    auto& layer = nextLayer (cellsAcross, finestCellsAcross);
     layer.setColours (rowColours, height);
     addPath (layer, path, transform);
 }
@@ -640,7 +697,7 @@ void TraceRasteriser::addLayer (const juce::Path& path, const juce::AffineTransf
 void TraceRasteriser::addFigureLayer (const juce::Path& path, const juce::AffineTransform& transform,
                                       juce::PixelARGB colour)
 {
-    auto& layer = nextLayer (figureCellsAcross);
+    auto& layer = nextLayer (1, 1);   // its cells are its own
     layer.byRows = true;
     layer.setColours (&colour, 1);
     addPath (layer, path, transform);
@@ -983,7 +1040,7 @@ void depositPieces (TraceRasteriser::Layer& layer)
         load (bottom, pieces.bottom + i);
         load (width, pieces.width + i);
         load (lane, pieces.lane + i);
-        depositEight<true> (layer.deltas.data(), layer.lanes, top, bottom, width, lane);
+        depositEight<true> (layer.deltas.data(), layer.stripLanes, top, bottom, width, lane);
     }
     pieces.count = 0;
 }
@@ -995,7 +1052,7 @@ KAVRIN_WIDE_VECTORS
 void depositRun (TraceRasteriser::Layer& layer, int32_t* deltas, const Edge& e, int64_t from, int64_t to,
                  int64_t stripLeft, double yFrom)
 {
-    const auto lanes = layer.lanes, across = layer.across;
+    const auto lanes = layer.stripLanes, across = layer.stripAcross;
     const auto relFrom = (int32_t) (from - stripLeft), relTo = (int32_t) (to - stripLeft);
     const auto perUnit = (float) (e.slope / (double) one);
     const auto start = (float) yFrom, yLow = (float) e.yLow, yHigh = (float) e.yHigh;
@@ -1054,12 +1111,39 @@ void TraceRasteriser::Layer::depositGathered()
 #endif
 }
 
-// Splits an edge at the cell columns it crosses within one strip.
-void TraceRasteriser::Layer::depositStrip (const Edge& e, int strip, int pictureWidth)
+// The strip's active edges in 2^shift times as many cells as they are kept in.
+void TraceRasteriser::Layer::depositStrip (int strip, int pictureWidth, int shift)
 {
-    const auto stripLeft = (int64_t) strip * lanes * oneWide;
+    stripShift = shift;
+    stripAcross = across << shift;
+    stripLanes = stripPixels * stripAcross;
+    firstRow = rows;
+    lastRow = -1;
+    endRow = 0;
+
+    for (const auto i : active)
+        depositEdge (edges[(size_t) i], strip, pictureWidth);
+
+    depositGathered();
+}
+
+// Splits an edge at the cell columns it crosses within one strip.
+void TraceRasteriser::Layer::depositEdge (const Edge& kept, int strip, int pictureWidth)
+{
+    // In finer cells the edge's columns scale exactly, and its slope per column with them.
+    auto e = kept;
+    if (stripShift > 0)
+    {
+        const auto times = (int64_t) 1 << stripShift;
+        e.x0 *= times;
+        e.x1 *= times;
+        e.slope /= (double) times;
+    }
+
+    const auto cellLanes = stripLanes, cellsAcross = stripAcross;
+    const auto stripLeft = (int64_t) strip * cellLanes * oneWide;
     const auto from = std::max ({ e.x0, stripLeft, (int64_t) 0 });
-    const auto to = std::min ({ e.x1, stripLeft + lanes * oneWide, (int64_t) pictureWidth * across * oneWide });
+    const auto to = std::min ({ e.x1, stripLeft + cellLanes * oneWide, (int64_t) pictureWidth * cellsAcross * oneWide });
     if (from >= to)
         return;
 
@@ -1081,8 +1165,8 @@ void TraceRasteriser::Layer::depositStrip (const Edge& e, int strip, int picture
     }
 #endif
 
-    const auto acrossMask = across - 1;
-    const auto pixelShift = across == 1 ? 0 : across == 2 ? 1 : across == 4 ? 2 : 3;
+    const auto acrossMask = cellsAcross - 1;
+    const auto pixelShift = cellsAcross == 1 ? 0 : cellsAcross == 2 ? 1 : cellsAcross == 4 ? 2 : 3;
     const auto firstColumn = (int) (from >> fractionBits), lastColumn = (int) ((to - 1) >> fractionBits);
     auto xa = from;
     auto ya = yFrom;
@@ -1095,7 +1179,7 @@ void TraceRasteriser::Layer::depositStrip (const Edge& e, int strip, int picture
         const auto xb = std::min (to, (int64_t) (column + 1) * oneWide);
         const auto yb = yAt (xb);
         const auto w = (int32_t) (xb - xa) * e.direction;
-        const auto cell = column - strip * lanes;
+        const auto cell = column - strip * cellLanes;
         const auto lane = (cell & acrossMask) * stripPixels + (cell >> pixelShift);
 #if defined(__GNUC__)
         if (gather)
@@ -1111,7 +1195,7 @@ void TraceRasteriser::Layer::depositStrip (const Edge& e, int strip, int picture
             continue;
         }
 #endif
-        addPiece (deltas.data() + lane, lanes, std::min (ya, yb), std::max (ya, yb), w);
+        addPiece (deltas.data() + lane, cellLanes, std::min (ya, yb), std::max (ya, yb), w);
 
         xa = xb;
         ya = yb;
@@ -1336,8 +1420,8 @@ KAVRIN_ALWAYS_INLINE void addPoints (RowBlock& block, const RowEdge& e, const Do
     const auto rightLimit = Doubles {} + (double) block.rightLimit;
     const auto pixelX = __builtin_shufflevector (pointX (e, fromStartLow, rightLimit), pointX (e, fromStartHigh, rightLimit),
                                                  0, 1, 2, 3, 4, 5, 6, 7);
-    const auto cell = pixelX >> 6;   // four cells a pixel, 256 steps a pixel
-    const auto high = weight * ((pixelX & 63) << 2);
+    const auto cell = pixelX >> figureCellShift;
+    const auto high = weight * ((pixelX & (figureCellSteps - 1)) << figureFractionShift);
 
     const auto index = cell * blockRows + row;
     const auto lows = (Uints) (weight * 256 - high);
@@ -1508,7 +1592,7 @@ void blockLevels (uint32_t* cells, int lowCell, int highCell, int firstPixel, in
             sum += limited;
         }
 
-        const auto level = ((sum >> 2) + 128) >> 8;
+        const auto level = ((sum >> figureCellBits) + 128) >> 8;
         for (int r = 0; r < numRows; ++r)
             out[r * width + p] = (uint8_t) level[r];
     }
@@ -1567,7 +1651,7 @@ void TraceRasteriser::Layer::renderRows (int pictureWidth, int pictureHeight)
 
     if (levels.size() < (size_t) pictureWidth * (size_t) pictureHeight)
         levels.resize ((size_t) pictureWidth * (size_t) pictureHeight);
-    jassert (across == figureCells);
+
     const auto numCells = pictureWidth * figureCells;
     rowCells.assign (((size_t) numCells + 2) * blockRows, 0);
 
@@ -1652,34 +1736,24 @@ void TraceRasteriser::compositeInto (const juce::Image::BitmapData& dest, bool o
                 continue;
             }
 
-            layer->firstRow = layer->rows;
-            layer->lastRow = -1;
-            layer->endRow = 0;
-
             for (auto i = layer->stripStart[(size_t) strip]; i < layer->stripStart[(size_t) strip + 1]; ++i)
                 layer->active.push_back (layer->order[(size_t) i]);
 
-            for (size_t i = 0; i < layer->active.size();)
-            {
-                const auto& e = layer->edges[(size_t) layer->active[i]];
-                layer->depositStrip (e, strip, width);
-
-                if (e.lastStrip <= strip)
-                {
-                    layer->active[i] = layer->active.back();
-                    layer->active.pop_back();
-                }
-                else
-                {
-                    ++i;
-                }
-            }
-
-            layer->depositGathered();
+            layer->depositStrip (strip, width, 0);
         }
 
         compositeStrip (used.data(), (int) used.size(), strip, width, bounds.getY(), bounds.getBottom(), dest,
                         target, rowMasks.data(), rowFills.data());
+
+        // Edges that end in this strip are done with (after compositing, which may deposit the
+        // strip again in finer cells).
+        for (auto* layer : used)
+        {
+            auto& active = layer->active;
+            active.erase (std::remove_if (active.begin(), active.end(),
+                                          [layer, strip] (int i) { return layer->edges[(size_t) i].lastStrip <= strip; }),
+                          active.end());
+        }
     }
 
     numLayers = 0;

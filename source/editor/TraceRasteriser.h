@@ -23,7 +23,9 @@
     would count as full; so a layer may be split finer than the pixel: several cells across each
     pixel, each limited to one, averaged into the pixel's coverage. (Across, because the
     framework's renderer resolves each pixel row exactly along x and integrates it down, and
-    this is meant to look the same.)
+    this is meant to look the same.) A layer may start coarser than it can go: a strip in which
+    some cell's integral comes to more than one, so that the outline overlaps itself there, is
+    worked again in the layer's finest cells.
 
     A path that crosses itself in every direction (a Lissajous figure's stroke) is done the
     other way round instead: row by row, each edge marking where it crosses the row as the
@@ -45,7 +47,7 @@ public:
     static constexpr int maxAcross = 8;
 
     /** Cells across a pixel for a figure. */
-    static constexpr int figureCellsAcross = 4;
+    static constexpr int figureCellsAcross = 8;
 
     /** Pixels per strip. */
     static constexpr int stripWidth = 8;
@@ -57,13 +59,15 @@ public:
     void begin (int width, int height);
 
     /** Adds a layer: the path mapped by transform into picture pixels, filled by the nonzero rule
-        in one premultiplied colour. Sub-paths are closed; curves are flattened. */
+        in one premultiplied colour. Sub-paths are closed; curves are flattened. Each pixel is
+        split into cellsAcross cells, and into finestCellsAcross (if more) in a strip where the
+        outline turns out to overlap itself within a cell. */
     void addLayer (const juce::Path& path, const juce::AffineTransform& transform, juce::PixelARGB colour,
-                   int cellsAcross = 1);
+                   int cellsAcross = 1, int finestCellsAcross = 1);
 
     /** As above with one colour per picture row (height entries, copied). */
     void addLayer (const juce::Path& path, const juce::AffineTransform& transform,
-                   const juce::PixelARGB* rowColours, int cellsAcross = 1);
+                   const juce::PixelARGB* rowColours, int cellsAcross = 1, int finestCellsAcross = 1);
 
     /** Adds a layer of a path that crosses itself in every direction, such as a stroke that may
         go anywhere: filled row by row with the framework's own arithmetic for where an edge
@@ -89,7 +93,7 @@ public:
     struct Layer;
 
 private:
-    Layer& nextLayer (int cellsAcross);
+    Layer& nextLayer (int cellsAcross, int finestCellsAcross);
     void addPath (Layer& layer, const juce::Path& path, const juce::AffineTransform& transform);
     void compositeInto (const juce::Image::BitmapData& dest, bool over);
 

@@ -58,13 +58,21 @@ bool TraceRenderer::isScaleAndTranslation (const juce::AffineTransform& t) noexc
 
 namespace
 {
-// A trace's stroke outline overlaps itself where the trace turns back on itself, and a zig-zag's
-// overlapping strokes lie side by side: there, coverage is worked out in cells narrower than the
-// zig-zag's segments are apart (a third of that for a thin stroke; a wide one, drawn faint, does
-// with half again, and with four cells at most: closer than that, every pixel of it lies under
-// several of its strokes). A trace that only wanders, or turns back now and then (a level over
-// time), needs none.
-int strokeCellsAcross (const juce::Path& path, float scale, float thickness)
+struct Cells
+{
+    int across, finest;
+};
+
+// How finely the rasteriser splits a pixel for a trace's stroke. A stroke outline overlaps itself
+// where the trace turns back, and a zig-zag's overlapping strokes lie side by side: there, cells
+// narrower than the zig-zag's segments are apart count the overlap once (a third of that for a
+// thin stroke; a wide one, drawn faint, does with half again, and with four cells at most:
+// closer than that, every pixel of it lies under several of its strokes). A zig-zag is split
+// that finely throughout. A trace that mostly wanders, or turns back only now and then (a level
+// over time, a lone transient), starts coarser (two cells where it climbs steeply, the corners
+// of a rise, else one), and the rasteriser splits a strip that finely only where the outline
+// turns out to overlap itself there; a faint wide stroke at most in two.
+Cells strokeCells (const juce::Path& path, float scale, float thickness)
 {
     double across = 0.0, down = 0.0;
     int segments = 0, turns = 0;
@@ -87,16 +95,51 @@ int strokeCellsAcross (const juce::Path& path, float scale, float thickness)
         previous = p;
     }
 
-    // Now and then: two cells where it climbs steeply (the corners of a rise), none where it
-    // only wanders.
-    if (segments == 0 || turns * 8 < segments)
-        return down > 2.0 * (double) thickness * segments ? 2 : 1;
-
-    const auto spacing = std::max (across * (double) scale / segments, 0.01);   // device pixels
+    const auto spacing = std::max (across * (double) scale / std::max (segments, 1), 0.01);   // device pixels
     const auto wide = thickness >= 2.0f;
     const auto cellsPerSpacing = wide ? 1.9 : 3.0;
     const auto most = wide ? TraceRasteriser::maxAcross / 2 : TraceRasteriser::maxAcross;
-    return juce::jlimit (1, most, juce::nextPowerOfTwo ((int) std::ceil (cellsPerSpacing / spacing)));
+    const auto finest = juce::jlimit (1, most, juce::nextPowerOfTwo ((int) std::ceil (cellsPerSpacing / spacing)));
+
+    if (segments == 0 || turns * 8 < segments)
+    {
+        const auto start = down > 2.0 * (double) thickness * segments ? 2 : 1;
+        return { start, std::max (start, wide ? std::min (finest, 2) : finest) };
+    }
+
+    return { finest, finest };
+}
+
+// A figure that goes back along its own lines (mono or anti-phase material, one channel silent,
+// a click out and back): its stroke lies over itself many times along the same edges.
+bool retracesItself (const juce::Path& path)
+{
+    int turns = 0, reversals = 0;
+    juce::Point<float> previous, direction;
+    bool hasDirection = false;
+    for (juce::Path::Iterator it (path); it.next();)
+    {
+        const juce::Point<float> p (it.x1, it.y1);
+        if (it.elementType == juce::Path::Iterator::lineTo)
+        {
+            const auto step = p - previous;
+            const auto length = step.getDistanceFromOrigin();
+            if (length > 0.5f)
+            {
+                const auto unit = step / length;
+                if (hasDirection)
+                {
+                    ++turns;
+                    if (unit.getDotProduct (direction) < -0.9999f)
+                        ++reversals;
+                }
+                direction = unit;
+                hasDirection = true;
+            }
+        }
+        previous = p;
+    }
+    return turns > 0 && reversals * 8 >= turns;
 }
 } // namespace
 
@@ -250,14 +293,18 @@ void TraceRenderer::stroke (const juce::Path& path, float thickness, juce::Colou
     if (own)
     {
         // A thin figure stroke shows every gap between its crossings, which the framework resolves
-        // in its own way; a wide one is solid where it crosses itself.
-        if (shape == Shape::figure && thickness < 2.0f)
+        // in its own way; a wide one is solid where it crosses itself, but where the figure goes
+        // back along its own lines, its edges lie over each other many times, and only the
+        // framework's own points show how far they reach.
+        if (shape == Shape::figure && (thickness < 2.0f || retracesItself (path)))
             rasteriser.addFigureLayer (strokeOutline, toPicture, colour.getPixelARGB());
         else if (shape == Shape::figure)
             rasteriser.addLayer (strokeOutline, toPicture, colour.getPixelARGB(), 1);
         else
-            rasteriser.addLayer (strokeOutline, toPicture, colour.getPixelARGB(),
-                                 strokeCellsAcross (path, std::sqrt (std::abs (deviceTransform.getDeterminant())), thickness));
+        {
+            const auto cells = strokeCells (path, std::sqrt (std::abs (deviceTransform.getDeterminant())), thickness);
+            rasteriser.addLayer (strokeOutline, toPicture, colour.getPixelARGB(), cells.across, cells.finest);
+        }
         return;
     }
 

@@ -19,7 +19,20 @@ enum class Signal
     loudProgramme,    // mastered-like: about -9 LUFS with peaks near 0 dBFS
     quietProgramme,   // 2 s each of noise at -12, -30, -50 dBFS and silence, in turn
     toneBursts,       // a decaying 110 Hz burst every second over quiet noise
+    clicks,           // now and then one sample at +-1 in one channel or both, silence between
+    clicksOverNoise,  // the same clicks over noise at -40 dBFS
+    mono,             // the loud programme's left channel in both: one line in LISSA
+    antiPhase,        // the same with the right channel inverted: the other diagonal
+    oneSided,         // the left channel silent, the right full-scale noise: a vertical line
+    fullScaleDc,      // both channels at +1 throughout: a flat trace on the top edge
 };
+
+constexpr int numSignals = (int) Signal::fullScaleDc + 1;
+
+/** The block size the display is fed with, and the frame within a block whose sample becomes the
+    waveform's history point. */
+constexpr int blockSize = 64;
+constexpr int pointFrame = blockSize / 2;
 
 inline const char* nameOf (Signal s)
 {
@@ -29,6 +42,12 @@ inline const char* nameOf (Signal s)
         case Signal::loudProgramme: return "loud";
         case Signal::quietProgramme: return "quiet";
         case Signal::toneBursts: return "bursts";
+        case Signal::clicks: return "clicks";
+        case Signal::clicksOverNoise: return "clicks-noise";
+        case Signal::mono: return "mono";
+        case Signal::antiPhase: return "antiphase";
+        case Signal::oneSided: return "onesided";
+        case Signal::fullScaleDc: return "dc";
     }
     return "?";
 }
@@ -69,17 +88,52 @@ public:
                 break;
             }
 
+            case Signal::clicks:
+            case Signal::clicksOverNoise:
+            {
+                // Only on the points that every window draws when 20000 blocks have been fed (a
+                // 30 s window draws every 16th point from the newest), one such point in nine.
+                const auto block = frame / blockSize;
+                const auto draw = uniform();
+                const auto quiet = signal == Signal::clicksOverNoise ? 0.01f : 0.0f;
+                left = quiet * uniform();
+                right = quiet * uniform();
+                if (frame % blockSize == pointFrame && block % 16 == 15 && draw < -7.0f / 9.0f)
+                {
+                    const auto which = uniform();
+                    const auto sign = uniform() < 0.0f ? -1.0f : 1.0f;
+                    if (which < 0.3f)
+                        left = sign;
+                    if (which > -0.3f)
+                        right = which < 0.6f ? sign : -sign;
+                }
+                break;
+            }
+
+            case Signal::mono:
+            case Signal::antiPhase:
+            {
+                lowL += 0.12 * ((double) uniform() - lowL);
+                left = mastered (lowL, uniform(), t);
+                right = signal == Signal::mono ? left : -left;
+                break;
+            }
+
+            case Signal::oneSided:
+                left = 0.0f;
+                right = uniform();
+                break;
+
+            case Signal::fullScaleDc:
+                left = right = 1.0f;
+                break;
+
             case Signal::loudProgramme:
             {
-                // Low-passed noise (a dense mix) with a kick on every beat at 120 BPM, driven
-                // into a soft clipper as a loud master is: peaks just under full scale.
                 lowL += 0.12 * ((double) uniform() - lowL);
                 lowR += 0.12 * ((double) uniform() - lowR);
-                const auto beat = std::fmod (t, 0.5);
-                const auto kick = std::exp (-14.0 * beat) * std::sin (juce::MathConstants<double>::twoPi * 55.0 * beat);
-                const auto swell = 0.75 + 0.25 * std::sin (juce::MathConstants<double>::twoPi * 0.13 * t);
-                left = (float) (0.98 * std::tanh (2.4 * (0.32 * swell * (1.5 * lowL + 0.35 * uniform()) + 0.6 * kick)));
-                right = (float) (0.98 * std::tanh (2.4 * (0.32 * swell * (1.5 * lowR + 0.35 * uniform()) + 0.6 * kick)));
+                left = mastered (lowL, uniform(), t);
+                right = mastered (lowR, uniform(), t);
                 break;
             }
         }
@@ -88,6 +142,16 @@ public:
     }
 
 private:
+    // Low-passed noise (a dense mix) with a kick on every beat at 120 BPM, driven into a soft
+    // clipper as a loud master is: peaks just under full scale.
+    static float mastered (double low, float noise, double t)
+    {
+        const auto beat = std::fmod (t, 0.5);
+        const auto kick = std::exp (-14.0 * beat) * std::sin (juce::MathConstants<double>::twoPi * 55.0 * beat);
+        const auto swell = 0.75 + 0.25 * std::sin (juce::MathConstants<double>::twoPi * 0.13 * t);
+        return (float) (0.98 * std::tanh (2.4 * (0.32 * swell * (1.5 * low + 0.35 * (double) noise) + 0.6 * kick)));
+    }
+
     // Uniform in [-1, 1) from a fixed xorshift seed.
     float uniform()
     {

@@ -277,6 +277,115 @@ TEST (TraceRasteriser, CellsAcrossFollowTheFrameworkOnSelfOverlappingStrokes)
     }
 }
 
+// Outlines that overlap themselves within a pixel however far apart their points are.
+struct OverlapCase
+{
+    const char* name;
+    juce::Path outline;
+    bool sloped;   // edges of many copies cross a row together: only the framework's own points follow them
+};
+
+std::vector<OverlapCase> selfOverlappingOutlines()
+{
+    // A lone transient: up and back down, a third of a pixel apart, over a flat line.
+    juce::Path spike;
+    spike.startNewSubPath (2.0f, 28.0f);
+    spike.lineTo (20.2f, 28.0f);
+    spike.lineTo (20.53f, 3.0f);
+    spike.lineTo (20.86f, 28.0f);
+    spike.lineTo (60.0f, 28.0f);
+
+    // One line traced back and forth, as a mono signal draws it in a goniometer, and one drawn
+    // straight down, as one silent channel does.
+    juce::Path diagonal, vertical;
+    juce::Random random (3);
+    diagonal.startNewSubPath (30.0f, 16.0f);
+    vertical.startNewSubPath (40.3f, 16.0f);
+    for (int i = 0; i < 40; ++i)
+    {
+        const auto t = random.nextFloat() * 26.0f - 13.0f;
+        diagonal.lineTo (30.0f + t, 16.0f - t);
+        vertical.lineTo (40.3f, 16.0f + t);
+    }
+
+    // Copies of a bar a third of a pixel wide.
+    juce::Path bars;
+    for (int i = 0; i < 4; ++i)
+        bars.addRectangle (50.4f, 4.0f, 0.3f, 22.0f);
+
+    return { { "a transient", strokeOutline (spike, 1.2f), false },
+             { "a retraced diagonal, thin", strokeOutline (diagonal, 1.35f), true },
+             { "a retraced diagonal, wide", strokeOutline (diagonal, 3.0f), true },
+             { "a retraced vertical line", strokeOutline (vertical, 1.35f), false },
+             { "stacked narrow bars", bars, false } };
+}
+
+juce::Image frameworkFill (const juce::Path& path, int width, int height)
+{
+    juce::Image image (juce::Image::ARGB, width, height, true, juce::SoftwareImageType());
+    juce::Graphics g (image);
+    g.fillAll (juce::Colours::black);
+    g.setColour (juce::Colours::white);
+    g.fillPath (path);
+    return image;
+}
+
+// The largest difference of level between the own coverage (alpha of white) and the framework's
+// (white over black).
+int largestLevelDifference (const Pixels& own, const Pixels& framework)
+{
+    int largest = 0;
+    for (int y = 0; y < own.height; ++y)
+        for (int x = 0; x < own.width; ++x)
+            largest = std::max (largest, std::abs (own.at (x, y).getAlpha() - framework.at (x, y).getRed()));
+    return largest;
+}
+
+// Where the outline overlaps itself within a cell, a cell counts the overlap twice; a strip with
+// such a cell is worked again in the finest cells the layer takes, and comes within an eighth of
+// a pixel of the framework, which limits the winding at every point along a row. (Where many
+// copies of a sloped edge cross a row together, the framework's points at its sub-rows decide
+// how far the edge reaches; that takes a figure layer, below.)
+TEST (TraceRasteriser, AStripWhoseOutlineOverlapsItselfIsSplitFinerAsTheFrameworkLimitsIt)
+{
+    constexpr int width = 64, height = 32;
+
+    for (const auto& c : selfOverlappingOutlines())
+    {
+        if (c.sloped)
+            continue;
+
+        SCOPED_TRACE (c.name);
+        const auto framework = pixelsOf (frameworkFill (c.outline, width, height));
+        const auto paintWith = [&] (int finest) {
+            TraceRasteriser r;
+            r.begin (width, height);
+            r.addLayer (c.outline, {}, white, 1, finest);
+            return largestLevelDifference (composited (r), framework);
+        };
+
+        const auto refined = paintWith (TraceRasteriser::maxAcross), coarse = paintWith (1);
+        EXPECT_LE (refined, 255 / TraceRasteriser::maxAcross + 2);
+        EXPECT_GE (coarse, refined + 16);
+    }
+}
+
+// A figure layer works out the framework's own points and limits them in eighths of a pixel.
+TEST (TraceRasteriser, FigureLayersComeWithinAnEighthOfAPixelOfTheFrameworkOnRetracedLines)
+{
+    constexpr int width = 64, height = 32;
+
+    for (const auto& c : selfOverlappingOutlines())
+    {
+        SCOPED_TRACE (c.name);
+        TraceRasteriser r;
+        r.begin (width, height);
+        r.addFigureLayer (c.outline, {}, white);
+        EXPECT_LE (largestLevelDifference (composited (r), pixelsOf (frameworkFill (c.outline, width, height))),
+                   255 / TraceRasteriser::figureCellsAcross + 2);
+    }
+}
+
 //==============================================================================
 TEST (TraceRasteriser, NothingIsDrawnBelowOrBesideAShape)
 {

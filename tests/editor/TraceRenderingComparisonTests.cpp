@@ -223,7 +223,7 @@ public:
         auto& processor = processors()[(size_t) signal];
         if (processor == nullptr)
         {
-            constexpr int blockSize = 64, numBlocks = 20000;
+            constexpr int blockSize = displaysignals::blockSize, numBlocks = 20000;
             const auto samples = generate (signal, blockSize * numBlocks);
 
             processor = std::make_unique<KavrinAudioProcessor>();
@@ -241,9 +241,9 @@ public:
     }
 
 private:
-    static std::array<std::unique_ptr<KavrinAudioProcessor>, 4>& processors()
+    static std::array<std::unique_ptr<KavrinAudioProcessor>, displaysignals::numSignals>& processors()
     {
-        static std::array<std::unique_ptr<KavrinAudioProcessor>, 4> fed;
+        static std::array<std::unique_ptr<KavrinAudioProcessor>, displaysignals::numSignals> fed;
         return fed;
     }
 };
@@ -504,25 +504,58 @@ protected:
     static void SetUpTestSuite() { useEditorTypeface(); }
 };
 
+// The views of each signal: every mode in each window at each scale. The noise programmes and
+// the bursts are what the display mostly shows; the rest is material whose traces overlap
+// themselves in ways they do not: lone transients (an up and a down stroke within a pixel), one
+// line retraced (mono, anti-phase, one channel silent) and a trace along the picture's edge.
+struct SignalViews
+{
+    Signal signal;
+    std::vector<float> windows, scales;
+};
+
+const SignalViews comparedViews[] = {
+    { Signal::fullScaleNoise, { 0.5f, 2.0f, 2.6f, 30.0f }, { 1.0f, 2.0f } },
+    { Signal::loudProgramme, { 0.5f, 2.0f, 2.6f, 30.0f }, { 1.0f, 2.0f } },
+    { Signal::quietProgramme, { 0.5f, 2.0f, 2.6f, 30.0f }, { 1.0f, 2.0f } },
+    { Signal::toneBursts, { 0.5f, 2.0f, 2.6f, 30.0f }, { 1.0f, 2.0f } },
+    { Signal::clicks, { 0.5f, 2.0f, 30.0f }, { 1.0f, 1.25f, 2.0f, 3.0f } },
+    { Signal::clicksOverNoise, { 0.5f, 2.0f, 30.0f }, { 1.0f, 1.25f, 2.0f, 3.0f } },
+    { Signal::mono, { 0.5f, 2.0f, 30.0f }, { 1.0f, 1.25f, 2.0f, 3.0f } },
+    { Signal::antiPhase, { 0.5f, 2.0f, 30.0f }, { 1.0f, 1.25f, 2.0f, 3.0f } },
+    { Signal::oneSided, { 0.5f, 2.0f, 30.0f }, { 1.0f, 1.25f, 2.0f, 3.0f } },
+    { Signal::fullScaleDc, { 0.5f, 2.0f, 30.0f }, { 1.0f, 1.25f, 2.0f, 3.0f } },
+};
+
 TEST_P (TraceRenderingComparison, OwnRendererLooksLikeTheFrameworksInEveryView)
 {
-    const auto signal = GetParam();
-    KavrinWaveformDisplay display (FedProcessors::of (signal));
+    const auto& views = *std::find_if (std::begin (comparedViews), std::end (comparedViews),
+                                       [] (const SignalViews& v) { return v.signal == GetParam(); });
+    KavrinWaveformDisplay display (FedProcessors::of (views.signal));
     display.setBounds (displayBounds);
 
     Figures worst;
     for (int mode = 0; mode < 4; ++mode)
-        for (const auto window : { 0.5f, 2.0f, 2.6f, 30.0f })
-            for (const auto scale : { 1.0f, 2.0f })
-                worst = worstOf (worst, checkView (display, { signal, mode, window, scale }));
+        for (const auto window : views.windows)
+            for (const auto scale : views.scales)
+                worst = worstOf (worst, checkView (display, { views.signal, mode, window, scale }));
 
-    printWorst (displaysignals::nameOf (signal), worst);
+    printWorst (displaysignals::nameOf (views.signal), worst);
 }
 
 INSTANTIATE_TEST_SUITE_P (TraceRenderingSignals, TraceRenderingComparison,
-                          ::testing::Values (Signal::fullScaleNoise, Signal::loudProgramme, Signal::quietProgramme,
-                                             Signal::toneBursts),
-                          [] (const ::testing::TestParamInfo<Signal>& signal) { return std::string (displaysignals::nameOf (signal.param)); });
+                          ::testing::ValuesIn ([] {
+                              std::vector<Signal> signals;
+                              for (const auto& views : comparedViews)
+                                  signals.push_back (views.signal);
+                              return signals;
+                          }()),
+                          [] (const ::testing::TestParamInfo<Signal>& signal) {
+                              // Letters only, as test names take them.
+                              auto name = std::string (displaysignals::nameOf (signal.param));
+                              name.erase (std::remove (name.begin(), name.end(), '-'), name.end());
+                              return name;
+                          });
 
 //==============================================================================
 // Where the editor puts the display, at scales whose device pixels do not line up with its
