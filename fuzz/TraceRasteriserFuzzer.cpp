@@ -6,7 +6,8 @@
 // display reuses one rasteriser for every picture.
 //
 // Input: a header (the clip in a 300 x 200 canvas, its format, how to composite, the canvas's
-// pattern, the layer count), then per layer its kind, cells across, colours, transform and path.
+// pattern, the layer count), then per layer its kind (with the finest cells across), cells across,
+// colours, transform and path.
 // Reads past the end give zero, so any bytes are an input.
 
 #include "FuzzSupport.h"
@@ -202,7 +203,7 @@ struct Layer
 
     Kind kind = Kind::oneColour;
     bool compositeFirst = false;   // what came before is composited first, as before a fill the framework draws
-    int cellsAcross = 1;
+    int cellsAcross = 1, finestCellsAcross = 1;
     juce::PixelARGB colour;
     std::vector<juce::PixelARGB> rowColours;
     juce::AffineTransform transform;
@@ -246,6 +247,7 @@ Case decode (Reader& in)
                                        : Layer::Kind::oneColour;
         layer.compositeFirst = (kind & 0x80) != 0;
         layer.cellsAcross = in.signedByte();
+        layer.finestCellsAcross = ((kind >> 2) & 15) - 2;   // any, odd or not a count at all
 
         const auto first = colour (in);
         layer.colour = first.getPixelARGB();
@@ -424,10 +426,11 @@ void draw (TraceRasteriser& rasteriser, const Case& c, juce::Image& canvas)
         switch (layer.kind)
         {
             case Layer::Kind::oneColour:
-                rasteriser.addLayer (layer.path, layer.transform, layer.colour, layer.cellsAcross);
+                rasteriser.addLayer (layer.path, layer.transform, layer.colour, layer.cellsAcross, layer.finestCellsAcross);
                 break;
             case Layer::Kind::rowColours:
-                rasteriser.addLayer (layer.path, layer.transform, layer.rowColours.data(), layer.cellsAcross);
+                rasteriser.addLayer (layer.path, layer.transform, layer.rowColours.data(), layer.cellsAcross,
+                                     layer.finestCellsAcross);
                 break;
             case Layer::Kind::figure:
                 rasteriser.addFigureLayer (layer.path, layer.transform, layer.colour);
