@@ -10,10 +10,7 @@ root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 build="${KAVRIN_TSAN_BUILD_DIR:-$root/build-tsan}"
 jobs="${KAVRIN_TSAN_BUILD_JOBS:-$(nproc)}"
 
-bash "$root/tools/deps.sh" --test >/dev/null
-CC=gcc CXX=g++ cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug \
-    -DKAVRIN_BUILD_TESTS=ON -DKAVRIN_SANITIZE=thread >/dev/null
-cmake --build "$build" --parallel "$jobs" --target KavrinEngineTests KavrinEditorTests
+bash "$root/tools/sanitizer_build.sh" thread "$build" "$jobs" KavrinEngineTests KavrinEditorTests
 
 engine_tests='ProcessorRealtime.PeakExchange*:PresetManagerTests.*Thread*'
 engine_tests+=':PresetManagerTests.NoNotificationAfterDestruction:PresetChunkRestoreTests.*Thread*'

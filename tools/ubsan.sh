@@ -11,10 +11,7 @@ root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 build="${KAVRIN_UBSAN_BUILD_DIR:-$root/build-ubsan}"
 jobs="${KAVRIN_UBSAN_BUILD_JOBS:-$(nproc)}"
 
-bash "$root/tools/deps.sh" --test >/dev/null
-CC=gcc CXX=g++ cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug \
-    -DKAVRIN_BUILD_TESTS=ON -DKAVRIN_SANITIZE=undefined >/dev/null
-cmake --build "$build" --parallel "$jobs" --target KavrinEditorTests
+bash "$root/tools/sanitizer_build.sh" undefined "$build" "$jobs" KavrinEditorTests
 
 tests='TraceRasteriser*:WaveformDisplayPaint*:WaveformDisplayBackground*:TraceRenderingPlacement*'
 tests+=':TraceRenderingSignals/TraceRenderingComparison.*/loud*:TraceRenderingSignals/TraceRenderingComparison.*/clicks'

@@ -27,7 +27,7 @@ constexpr int32_t one = 1 << fractionBits;
 constexpr int64_t oneWide = one;
 constexpr int stripPixels = TraceRasteriser::stripWidth;
 constexpr int figureCells = TraceRasteriser::figureCellsAcross;
-// A figure's points lie on 256 steps a pixel, 16 to a cell; a point's place within its cell is
+// A figure's points lie on 256 steps a pixel, 32 to a cell; a point's place within its cell is
 // kept as a fraction of 256.
 constexpr int figureCellBits = 3;
 constexpr int figureCellShift = 8 - figureCellBits;
@@ -80,7 +80,7 @@ struct TraceRasteriser::Layer
     // The edges are kept in cells of `across` to a pixel. A strip is worked in `stripAcross`
     // cells to a pixel: `across`, or `finest` where the outline overlaps itself there.
     int across = 1, lanes = stripPixels, finest = 1, rows = 0;
-    int stripAcross = 1, stripLanes = stripPixels, stripShift = 0;
+    int stripAcross = 1, stripLanes = stripPixels;
 
     std::vector<Edge> edges;
     std::vector<int> order, stripStart, active;
@@ -108,7 +108,7 @@ struct TraceRasteriser::Layer
     void addClippedEdge (double x0, double y0, double x1, double y1, int pictureWidth);
     void addEdge (double x0, double y0, double x1, double y1, int pictureWidth);
     void sortByStrip (int stripCount);
-    void depositStrip (int strip, int pictureWidth, int shift);
+    void depositStrip (int strip, int pictureWidth, int cellsAcross);
     void depositEdge (const Edge& e, int strip, int pictureWidth);
     void touch (int first, int end) noexcept
     {
@@ -513,7 +513,7 @@ void compositeStrip (TraceRasteriser::Layer* const* layers, int numLayers, int s
             // strip is worked again in the finest cells the layer takes.
             if (sweep())
             {
-                layer.depositStrip (strip, width, juce::findHighestSetBit ((uint32_t) (layer.finest / layer.across)));
+                layer.depositStrip (strip, width, layer.finest);
                 sweep();
             }
 
@@ -1111,11 +1111,10 @@ void TraceRasteriser::Layer::depositGathered()
 #endif
 }
 
-// The strip's active edges in 2^shift times as many cells as they are kept in.
-void TraceRasteriser::Layer::depositStrip (int strip, int pictureWidth, int shift)
+// The strip's active edges in cellsAcross cells a pixel (a power of two from `across` on).
+void TraceRasteriser::Layer::depositStrip (int strip, int pictureWidth, int cellsAcross)
 {
-    stripShift = shift;
-    stripAcross = across << shift;
+    stripAcross = cellsAcross;
     stripLanes = stripPixels * stripAcross;
     firstRow = rows;
     lastRow = -1;
@@ -1132,9 +1131,9 @@ void TraceRasteriser::Layer::depositEdge (const Edge& kept, int strip, int pictu
 {
     // In finer cells the edge's columns scale exactly, and its slope per column with them.
     auto e = kept;
-    if (stripShift > 0)
+    if (stripAcross > across)
     {
-        const auto times = (int64_t) 1 << stripShift;
+        const auto times = (int64_t) (stripAcross / across);
         e.x0 *= times;
         e.x1 *= times;
         e.slope /= (double) times;
@@ -1739,7 +1738,7 @@ void TraceRasteriser::compositeInto (const juce::Image::BitmapData& dest, bool o
             for (auto i = layer->stripStart[(size_t) strip]; i < layer->stripStart[(size_t) strip + 1]; ++i)
                 layer->active.push_back (layer->order[(size_t) i]);
 
-            layer->depositStrip (strip, width, 0);
+            layer->depositStrip (strip, width, layer->across);
         }
 
         compositeStrip (used.data(), (int) used.size(), strip, width, bounds.getY(), bounds.getBottom(), dest,
