@@ -79,7 +79,7 @@ struct TraceRasteriser::Layer
 {
     // The edges are kept in cells of `across` to a pixel. A strip is worked in `stripAcross`
     // cells to a pixel: `across`, or `finest` where the outline overlaps itself there.
-    int across = 1, lanes = stripPixels, finest = 1, rows = 0;
+    int across = 1, lanes = stripPixels, laneBits = 3, finest = 1, rows = 0;
     int stripAcross = 1, stripLanes = stripPixels;
 
     std::vector<Edge> edges;
@@ -102,14 +102,17 @@ struct TraceRasteriser::Layer
     // Past the last row written a column's integral stays as it is.
     int lastRow = 0;
     std::vector<float> strengths;   // the current strip's pixel strengths, [row][pixel]
+    std::vector<float> kept;        // and as they were before a strip is worked again
+    unsigned carry = 0;             // the next strip's first pixel is to be worked again
     float tail[stripPixels] {};     // the strength that stays
     bool tailIsFull = false;
 
     void addClippedEdge (double x0, double y0, double x1, double y1, int pictureWidth);
     void addEdge (double x0, double y0, double x1, double y1, int pictureWidth);
     void sortByStrip (int stripCount);
-    void depositStrip (int strip, int pictureWidth, int cellsAcross);
-    void depositEdge (const Edge& e, int strip, int pictureWidth);
+    void depositStrip (int strip, int pictureWidth, int cellsAcross, unsigned pixels = 0xffu);
+    void depositEdge (const Edge& e, int strip, int pictureWidth, unsigned pixels);
+    void depositSpan (const Edge& e, int strip, int64_t from, int64_t to);
     void touch (int first, int end) noexcept
     {
         firstRow = std::min (firstRow, first);
@@ -212,11 +215,10 @@ KAVRIN_ALWAYS_INLINE void strengthOf (const Floats& coverage, float toLevel, Flo
 // One layer's cells down the strip, from its first row written to its last: the running sums
 // (held in registers for the whole sweep), each cell's coverage (the magnitude of its integral,
 // at most one), and each pixel's strength, stored per row for the blend. The cells are left
-// clear. Gives the last row's coverage, and with Detect whether any cell's integral came to
-// more than one: the outline overlaps itself there.
+// clear. With Detect, gives the pixels (a bit each) where some cell's integral came to more than
+// one: the outline overlaps itself there.
 template <int Across, bool Detect>
-KAVRIN_ALWAYS_INLINE void sweepLayer (TraceRasteriser::Layer& layer, float* strengths, Floats& coverage,
-                                      bool& overlaps) noexcept
+KAVRIN_ALWAYS_INLINE void sweepLayer (TraceRasteriser::Layer& layer, float* strengths, unsigned& overlapping) noexcept
 {
     const auto full = Uints {} + (uint32_t) one;
     const auto overFull = Uints {} + (uint32_t) (one + (one >> 8));   // beyond any rounding
@@ -226,7 +228,6 @@ KAVRIN_ALWAYS_INLINE void sweepLayer (TraceRasteriser::Layer& layer, float* stre
         slope[j] = integral[j] = Uints {};
 
     Uints over {};
-    coverage = Floats {};
     for (int y = layer.firstRow; y <= layer.lastRow; ++y)
     {
         auto* deltas = layer.deltas.data() + (size_t) y * (size_t) layer.stripLanes;
@@ -251,16 +252,15 @@ KAVRIN_ALWAYS_INLINE void sweepLayer (TraceRasteriser::Layer& layer, float* stre
             }
             total += magnitude;
         }
-        coverage = __builtin_convertvector (total, Floats);
         Floats strength;
-        strengthOf (coverage, toLevel, strength);
+        strengthOf (__builtin_convertvector (total, Floats), toLevel, strength);
         store (strengths + (size_t) y * stripPixels, strength);
     }
 
-    overlaps = false;
+    overlapping = 0;
     if constexpr (Detect)
         for (int p = 0; p < stripPixels; ++p)
-            overlaps = overlaps || over[p] != 0;
+            overlapping |= over[p] != 0 ? 1u << p : 0u;
 }
 
 // Blends one layer into the strip row, as the framework blends a fill: a layer of alpha a at
@@ -289,16 +289,15 @@ inline void strengthOf (const Floats& coverage, float toLevel, Floats& strength)
 }
 
 template <int Across, bool Detect>
-inline void sweepLayer (TraceRasteriser::Layer& layer, float* strengths, Floats& coverage, bool& overlaps) noexcept
+inline void sweepLayer (TraceRasteriser::Layer& layer, float* strengths, unsigned& overlapping) noexcept
 {
     const auto toLevel = 255.0f / ((float) one * (float) Across);
     uint32_t slope[(size_t) (stripPixels * Across)] {}, integral[(size_t) (stripPixels * Across)] {};
-    coverage = {};
-    overlaps = false;
+    overlapping = 0;
     for (int y = layer.firstRow; y <= layer.lastRow; ++y)
     {
         auto* deltas = layer.deltas.data() + (size_t) y * (size_t) layer.stripLanes;
-        coverage = {};
+        Floats coverage {};
         for (int i = 0; i < stripPixels * Across; ++i)
         {
             slope[i] += (uint32_t) deltas[i];
@@ -306,7 +305,8 @@ inline void sweepLayer (TraceRasteriser::Layer& layer, float* strengths, Floats&
             integral[i] += slope[i];
             const auto value = integral[i];
             const auto magnitude = (int32_t) value < 0 ? 0u - value : value;
-            overlaps = overlaps || (Detect && magnitude > (uint32_t) (one + (one >> 8)));
+            if (Detect && magnitude > (uint32_t) (one + (one >> 8)))
+                overlapping |= 1u << (i % stripPixels);
             coverage.f[i % stripPixels] += (float) std::min (magnitude, (uint32_t) one);
         }
         Floats k;
@@ -462,6 +462,43 @@ void blendPixelsOver (void* pixels, int numPixels, Target target, const Floats& 
 #endif
 }
 
+// Works the pixels of a strip in `pixels` (a bit each) again in the layer's finest cells, the rest
+// as they are: only the edges over those pixels are deposited, and the strip is swept.
+template <typename Sweep>
+KAVRIN_ALWAYS_INLINE void refineStrip (TraceRasteriser::Layer& layer, int strip, int width, unsigned pixels, Sweep& sweep)
+{
+    const auto first = layer.firstRow, last = layer.lastRow, end = layer.endRow;
+    layer.depositStrip (strip, width, layer.finest, pixels);
+
+    // The finer cells reach rows within the coarse ones. Above them those pixels are empty either
+    // way; below them they stay as in their last row.
+    const auto fineFirst = layer.firstRow, fineLast = layer.lastRow;
+    if (fineFirst <= fineLast)
+    {
+        auto* strengths = layer.strengths.data();
+        auto* kept = layer.kept.data();
+        std::memcpy (kept + (size_t) fineFirst * stripPixels, strengths + (size_t) fineFirst * stripPixels,
+                     (size_t) (fineLast - fineFirst + 1) * stripPixels * sizeof (float));
+        sweep();
+
+        bool coarse[stripPixels];
+        for (int p = 0; p < stripPixels; ++p)
+            coarse[p] = (pixels >> p & 1u) == 0;
+        for (int y = fineFirst; y <= last; ++y)
+        {
+            auto* row = strengths + (size_t) y * stripPixels;
+            const auto* from = y <= fineLast ? kept + (size_t) y * stripPixels : row;
+            const auto* fine = strengths + (size_t) std::min (y, fineLast) * stripPixels;
+            for (int p = 0; p < stripPixels; ++p)
+                row[p] = coarse[p] ? from[p] : fine[p];
+        }
+    }
+
+    layer.firstRow = first;
+    layer.lastRow = last;
+    layer.endRow = end;
+}
+
 // Composites one strip: every layer's coverage row by row, blended in order over transparent
 // pixels or over what dest holds. Below the last row a layer writes to, its coverage stays as it
 // is; where every layer there covers all of the strip or none of it, the row is one colour,
@@ -492,37 +529,37 @@ void compositeStrip (TraceRasteriser::Layer* const* layers, int numLayers, int s
         if (! layer.byRows && layer.firstRow <= layer.lastRow)
         {
             auto* strengths = layer.strengths.data();
-            Floats coverage;
             const auto sweep = [&]() KAVRIN_INLINE_LAMBDA {
-                bool overlaps = false;
+                unsigned overlapping = 0;
                 const auto detect = layer.stripAcross < layer.finest;
                 switch (layer.stripAcross)
                 {
-                    case 1: detect ? sweepLayer<1, true> (layer, strengths, coverage, overlaps)
-                                   : sweepLayer<1, false> (layer, strengths, coverage, overlaps); break;
-                    case 2: detect ? sweepLayer<2, true> (layer, strengths, coverage, overlaps)
-                                   : sweepLayer<2, false> (layer, strengths, coverage, overlaps); break;
-                    case 4: detect ? sweepLayer<4, true> (layer, strengths, coverage, overlaps)
-                                   : sweepLayer<4, false> (layer, strengths, coverage, overlaps); break;
-                    default: sweepLayer<8, false> (layer, strengths, coverage, overlaps); break;
+                    case 1: detect ? sweepLayer<1, true> (layer, strengths, overlapping)
+                                   : sweepLayer<1, false> (layer, strengths, overlapping); break;
+                    case 2: detect ? sweepLayer<2, true> (layer, strengths, overlapping)
+                                   : sweepLayer<2, false> (layer, strengths, overlapping); break;
+                    case 4: detect ? sweepLayer<4, true> (layer, strengths, overlapping)
+                                   : sweepLayer<4, false> (layer, strengths, overlapping); break;
+                    default: sweepLayer<8, false> (layer, strengths, overlapping); break;
                 }
-                return overlaps;
+                return overlapping;
             };
 
-            // Where the outline overlaps itself within a cell, the cell would count it twice: the
-            // strip is worked again in the finest cells the layer takes.
-            if (sweep())
-            {
-                layer.depositStrip (strip, width, layer.finest);
-                sweep();
-            }
+            // Where the outline overlaps itself within a cell, the cell would count it twice; and a
+            // cell beside it, partly inside twice and partly outside, would too, though its integral
+            // stays within one. Those pixels and their neighbours are worked again in the finest
+            // cells the layer takes. (The pixel left of a strip is drawn already; the first pixel
+            // of the next strip is taken along instead.)
+            const auto overlapping = sweep();
+            const auto again = ((overlapping << 1) | overlapping | (overlapping >> 1) | layer.carry) & 0xffu;
+            layer.carry = (overlapping >> (stripPixels - 1)) & 1u;
+            if (again != 0)
+                refineStrip (layer, strip, width, again, sweep);
 
             // Below its last row the layer stays as it is: nothing more, or the same strength.
-            Lanes last;
-            std::memcpy (&last, &coverage, sizeof (last));
-            if (std::all_of (last.f, last.f + stripPixels, [] (float c) { return c < 0.5f; }))
-                layer.endRow = std::min (layer.endRow, layer.lastRow + 1);
             std::memcpy (layer.tail, strengths + (size_t) layer.lastRow * stripPixels, sizeof (layer.tail));
+            if (std::all_of (layer.tail, layer.tail + stripPixels, [] (float k) { return k <= 0.0f; }))
+                layer.endRow = std::min (layer.endRow, layer.lastRow + 1);
             layer.tailIsFull = std::all_of (layer.tail, layer.tail + stripPixels, [] (float k) { return k >= 1.0f; });
         }
 
@@ -532,6 +569,30 @@ void compositeStrip (TraceRasteriser::Layer* const* layers, int numLayers, int s
 
     Lanes unity;
     std::fill (unity.f, unity.f + stripPixels, 1.0f);
+
+    // One colour for a row when every layer there is past its last row, full or gone. Which
+    // layers those are changes only where some layer starts, ends or passes its last row.
+    const auto fullLayersAt = [layers, numLayers] (int y) {
+        uint32_t full = numLayers < 31 ? 1u << 31 : 0u;
+        for (int l = 0; l < numLayers && full != 0; ++l)
+        {
+            const auto& layer = *layers[l];
+            if (y < layer.firstRow || y >= layer.endRow)
+                continue;
+            full = ! layer.byRows && y > layer.lastRow && layer.tailIsFull ? full | (1u << l) : 0;
+        }
+        return full;
+    };
+    const auto nextChange = [layers, numLayers] (int y) {
+        auto next = std::numeric_limits<int>::max();
+        for (int l = 0; l < numLayers; ++l)
+            for (const auto row : { layers[l]->firstRow, layers[l]->lastRow + 1, layers[l]->endRow })
+                if (row > y)
+                    next = std::min (next, row);
+        return next;
+    };
+    uint32_t fullLayers = 0;
+    auto changeRow = std::numeric_limits<int>::min();
 
     for (int y = std::min (firstY, rowTop); y < std::max (endY, rowBottom); ++y)
     {
@@ -544,14 +605,10 @@ void compositeStrip (TraceRasteriser::Layer* const* layers, int numLayers, int s
             continue;
         }
 
-        // One colour for the row when every layer here is past its last row, full or gone.
-        uint32_t fullLayers = numLayers < 31 ? 1u << 31 : 0u;
-        for (int l = 0; l < numLayers && fullLayers != 0; ++l)
+        if (y >= changeRow)
         {
-            const auto& layer = *layers[l];
-            if (y < layer.firstRow || y >= layer.endRow)
-                continue;
-            fullLayers = ! layer.byRows && y > layer.lastRow && layer.tailIsFull ? fullLayers | (1u << l) : 0;
+            fullLayers = fullLayersAt (y);
+            changeRow = nextChange (y);
         }
 
         if (fullLayers != 0)
@@ -650,12 +707,19 @@ TraceRasteriser::Layer& TraceRasteriser::nextLayer (int cellsAcross, int finestC
     layer.finest = std::max (layer.across, powerOfTwoUpTo (finestCellsAcross));
 
     layer.lanes = stripPixels * layer.across;
+    layer.laneBits = 0;
+    while ((1 << layer.laneBits) < layer.lanes)
+        ++layer.laneBits;
     layer.rows = height;
     const auto cells = (size_t) layer.rows * (size_t) (stripPixels * layer.finest);
     if (layer.deltas.size() < cells)
         layer.deltas.resize (cells, 0);
     if (layer.strengths.size() < (size_t) layer.rows * stripPixels)
+    {
         layer.strengths.resize ((size_t) layer.rows * stripPixels);
+        layer.kept.resize ((size_t) layer.rows * stripPixels);
+    }
+    layer.carry = 0;
 
     layer.edges.clear();
     layer.rowEdges.clear();
@@ -804,6 +868,13 @@ void TraceRasteriser::Layer::addClippedEdge (double x0, double y0, double x1, do
     if ((x0 < xMin && x1 < xMin) || (x0 > xMax && x1 > xMax))
         return;
 
+    // Most edges lie within those limits and need no cut.
+    if (x0 >= xMin && x0 <= xMax && x1 >= xMin && x1 <= xMax && y0 >= yMin && y0 <= yMax && y1 >= yMin && y1 <= yMax)
+    {
+        addEdge (x0, y0, x1, y1, pictureWidth);
+        return;
+    }
+
     // Where the edge is at x, from its nearer end: a far end (say 1e30 across) would swamp the
     // other in any sum of the two.
     const auto yAt = [=] (double x) {
@@ -880,8 +951,8 @@ void TraceRasteriser::Layer::addEdge (double x0, double y0, double x1, double y1
     e.yLow = std::min (y0, y1);
     e.yHigh = std::max (y0, y1);
     e.direction = direction;
-    e.firstStrip = (int) (std::max<int64_t> (fx0, 0) >> fractionBits) / lanes;
-    e.lastStrip = (int) ((std::min (fx1, limit) - 1) >> fractionBits) / lanes;
+    e.firstStrip = (int) (std::max<int64_t> (fx0, 0) >> (fractionBits + laneBits));
+    e.lastStrip = (int) ((std::min (fx1, limit) - 1) >> (fractionBits + laneBits));
     edges.push_back (e);
 
     left = std::min (left, (float) (std::max<int64_t> (fx0, 0) >> fractionBits) / (float) across);
@@ -1111,8 +1182,9 @@ void TraceRasteriser::Layer::depositGathered()
 #endif
 }
 
-// The strip's active edges in cellsAcross cells a pixel (a power of two from `across` on).
-void TraceRasteriser::Layer::depositStrip (int strip, int pictureWidth, int cellsAcross)
+// The strip's active edges in cellsAcross cells a pixel (a power of two from `across` on), over
+// the strip's pixels in `pixels` (a bit each).
+void TraceRasteriser::Layer::depositStrip (int strip, int pictureWidth, int cellsAcross, unsigned pixels)
 {
     stripAcross = cellsAcross;
     stripLanes = stripPixels * stripAcross;
@@ -1121,16 +1193,16 @@ void TraceRasteriser::Layer::depositStrip (int strip, int pictureWidth, int cell
     endRow = 0;
 
     for (const auto i : active)
-        depositEdge (edges[(size_t) i], strip, pictureWidth);
+        depositEdge (edges[(size_t) i], strip, pictureWidth, pixels);
 
     depositGathered();
 }
 
-// Splits an edge at the cell columns it crosses within one strip.
-void TraceRasteriser::Layer::depositEdge (const Edge& kept, int strip, int pictureWidth)
+// Splits an edge at the cell columns it crosses within one strip, over the pixels in `pixels`.
+void TraceRasteriser::Layer::depositEdge (const Edge& stored, int strip, int pictureWidth, unsigned pixels)
 {
     // In finer cells the edge's columns scale exactly, and its slope per column with them.
-    auto e = kept;
+    auto e = stored;
     if (stripAcross > across)
     {
         const auto times = (int64_t) (stripAcross / across);
@@ -1139,13 +1211,44 @@ void TraceRasteriser::Layer::depositEdge (const Edge& kept, int strip, int pictu
         e.slope /= (double) times;
     }
 
-    const auto cellLanes = stripLanes, cellsAcross = stripAcross;
-    const auto stripLeft = (int64_t) strip * cellLanes * oneWide;
+    const auto stripLeft = (int64_t) strip * stripLanes * oneWide;
     const auto from = std::max ({ e.x0, stripLeft, (int64_t) 0 });
-    const auto to = std::min ({ e.x1, stripLeft + cellLanes * oneWide, (int64_t) pictureWidth * cellsAcross * oneWide });
+    const auto to = std::min ({ e.x1, stripLeft + stripLanes * oneWide, (int64_t) pictureWidth * stripAcross * oneWide });
     if (from >= to)
         return;
 
+    if (pixels == 0xffu)
+    {
+        depositSpan (e, strip, from, to);
+        return;
+    }
+
+    // Each run of those pixels on its own.
+    const auto pixelWidth = (int64_t) stripAcross * oneWide;
+    for (int firstPixel = 0; firstPixel < stripPixels;)
+    {
+        if ((pixels >> firstPixel & 1u) == 0)
+        {
+            ++firstPixel;
+            continue;
+        }
+
+        auto endPixel = firstPixel + 1;
+        while (endPixel < stripPixels && (pixels >> endPixel & 1u) != 0)
+            ++endPixel;
+        const auto spanFrom = std::max (from, stripLeft + firstPixel * pixelWidth);
+        const auto spanTo = std::min (to, stripLeft + endPixel * pixelWidth);
+        if (spanFrom < spanTo)
+            depositSpan (e, strip, spanFrom, spanTo);
+        firstPixel = endPixel;
+    }
+}
+
+// The part of an edge (in the strip's cells) from `from` to `to`, within one strip.
+void TraceRasteriser::Layer::depositSpan (const Edge& e, int strip, int64_t from, int64_t to)
+{
+    const auto cellLanes = stripLanes, cellsAcross = stripAcross;
+    const auto stripLeft = (int64_t) strip * cellLanes * oneWide;
     const auto yAt = [&e] (int64_t fx) {
         return std::clamp (e.y0 + (double) (fx - e.x0) * (1.0 / (double) one) * e.slope, e.yLow, e.yHigh);
     };

@@ -295,6 +295,15 @@ std::vector<OverlapCase> selfOverlappingOutlines()
     spike.lineTo (20.86f, 28.0f);
     spike.lineTo (60.0f, 28.0f);
 
+    // The same at the last pixel of a strip of eight, whose strokes reach into the next strip's
+    // first pixel, where they overlap too but never come to more than one.
+    juce::Path spikeAcrossStrips;
+    spikeAcrossStrips.startNewSubPath (2.0f, 28.0f);
+    spikeAcrossStrips.lineTo (23.4f, 28.0f);
+    spikeAcrossStrips.lineTo (23.73f, 3.0f);
+    spikeAcrossStrips.lineTo (24.06f, 28.0f);
+    spikeAcrossStrips.lineTo (60.0f, 28.0f);
+
     // One line traced back and forth, as a mono signal draws it in a goniometer, and one drawn
     // straight down, as one silent channel does.
     juce::Path diagonal, vertical;
@@ -314,6 +323,7 @@ std::vector<OverlapCase> selfOverlappingOutlines()
         bars.addRectangle (50.4f, 4.0f, 0.3f, 22.0f);
 
     return { { "a transient", strokeOutline (spike, 1.2f), false },
+             { "a transient where two strips meet", strokeOutline (spikeAcrossStrips, 1.2f), false },
              { "a retraced diagonal, thin", strokeOutline (diagonal, 1.35f), true },
              { "a retraced diagonal, wide", strokeOutline (diagonal, 3.0f), true },
              { "a retraced vertical line", strokeOutline (vertical, 1.35f), false },
