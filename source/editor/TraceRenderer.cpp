@@ -99,7 +99,10 @@ Cells strokeCells (const juce::Path& path, float scale, float thickness)
     const auto wide = thickness >= 2.0f;
     const auto cellsPerSpacing = wide ? 1.9 : 3.0;
     const auto most = wide ? TraceRasteriser::maxAcross / 2 : TraceRasteriser::maxAcross;
-    const auto finest = juce::jlimit (1, most, juce::nextPowerOfTwo ((int) std::ceil (cellsPerSpacing / spacing)));
+    // (Where neighbouring segments lie closer than the stroke is wide, their outlines overlap: two
+    // cells at least.)
+    const auto fewest = spacing < (double) thickness ? 2 : 1;
+    const auto finest = juce::jlimit (fewest, most, juce::nextPowerOfTwo ((int) std::ceil (cellsPerSpacing / spacing)));
 
     if (segments == 0 || turns * 8 < segments)
     {

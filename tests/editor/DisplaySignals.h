@@ -25,9 +25,10 @@ enum class Signal
     antiPhase,        // the same with the right channel inverted: the other diagonal
     oneSided,         // the left channel silent, the right full-scale noise: a vertical line
     fullScaleDc,      // both channels at +1 throughout: a flat trace on the top edge
+    sine,             // a 997 Hz test tone at -6 dBFS in both channels
 };
 
-constexpr int numSignals = (int) Signal::fullScaleDc + 1;
+constexpr int numSignals = (int) Signal::sine + 1;
 
 /** The block size the display is fed with, and the frame within a block whose sample becomes the
     waveform's history point. */
@@ -48,6 +49,7 @@ inline const char* nameOf (Signal s)
         case Signal::antiPhase: return "antiphase";
         case Signal::oneSided: return "onesided";
         case Signal::fullScaleDc: return "dc";
+        case Signal::sine: return "sine";
     }
     return "?";
 }
@@ -126,6 +128,10 @@ public:
 
             case Signal::fullScaleDc:
                 left = right = 1.0f;
+                break;
+
+            case Signal::sine:
+                left = right = (float) (0.5 * std::sin (juce::MathConstants<double>::twoPi * 997.0 * t));
                 break;
 
             case Signal::loudProgramme:

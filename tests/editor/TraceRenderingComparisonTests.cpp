@@ -525,6 +525,7 @@ const SignalViews comparedViews[] = {
     { Signal::antiPhase, { 0.5f, 2.0f, 30.0f }, { 1.0f, 1.25f, 2.0f, 3.0f } },
     { Signal::oneSided, { 0.5f, 2.0f, 30.0f }, { 1.0f, 1.25f, 2.0f, 3.0f } },
     { Signal::fullScaleDc, { 0.5f, 2.0f, 30.0f }, { 1.0f, 1.25f, 2.0f, 3.0f } },
+    { Signal::sine, { 0.5f, 2.0f, 30.0f }, { 1.0f, 1.25f, 1.5f, 2.0f, 3.0f } },
 };
 
 TEST_P (TraceRenderingComparison, OwnRendererLooksLikeTheFrameworksInEveryView)
