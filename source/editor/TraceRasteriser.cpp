@@ -104,6 +104,7 @@ struct TraceRasteriser::Layer
     std::vector<float> strengths;   // the current strip's pixel strengths, [row][pixel]
     std::vector<float> kept;        // and as they were before a strip is worked again
     unsigned carry = 0;             // the next strip's first pixel is to be worked again
+    bool overlapped = false;        // the outline overlapped itself in the last strip
     float tail[stripPixels] {};     // the strength that stays
     bool tailIsFull = false;
 
@@ -479,7 +480,7 @@ KAVRIN_ALWAYS_INLINE void refineStrip (TraceRasteriser::Layer& layer, int strip,
         auto* kept = layer.kept.data();
         std::memcpy (kept + (size_t) fineFirst * stripPixels, strengths + (size_t) fineFirst * stripPixels,
                      (size_t) (fineLast - fineFirst + 1) * stripPixels * sizeof (float));
-        sweep();
+        sweep (false);
 
         bool coarse[stripPixels];
         for (int p = 0; p < stripPixels; ++p)
@@ -529,9 +530,8 @@ void compositeStrip (TraceRasteriser::Layer* const* layers, int numLayers, int s
         if (! layer.byRows && layer.firstRow <= layer.lastRow)
         {
             auto* strengths = layer.strengths.data();
-            const auto sweep = [&]() KAVRIN_INLINE_LAMBDA {
+            const auto sweep = [&] (bool detect) KAVRIN_INLINE_LAMBDA {
                 unsigned overlapping = 0;
-                const auto detect = layer.stripAcross < layer.finest;
                 switch (layer.stripAcross)
                 {
                     case 1: detect ? sweepLayer<1, true> (layer, strengths, overlapping)
@@ -540,7 +540,8 @@ void compositeStrip (TraceRasteriser::Layer* const* layers, int numLayers, int s
                                    : sweepLayer<2, false> (layer, strengths, overlapping); break;
                     case 4: detect ? sweepLayer<4, true> (layer, strengths, overlapping)
                                    : sweepLayer<4, false> (layer, strengths, overlapping); break;
-                    default: sweepLayer<8, false> (layer, strengths, overlapping); break;
+                    default: detect ? sweepLayer<8, true> (layer, strengths, overlapping)
+                                    : sweepLayer<8, false> (layer, strengths, overlapping); break;
                 }
                 return overlapping;
             };
@@ -550,11 +551,21 @@ void compositeStrip (TraceRasteriser::Layer* const* layers, int numLayers, int s
             // stays within one. Those pixels and their neighbours are worked again in the finest
             // cells the layer takes. (The pixel left of a strip is drawn already; the first pixel
             // of the next strip is taken along instead.)
-            const auto overlapping = sweep();
-            const auto again = ((overlapping << 1) | overlapping | (overlapping >> 1) | layer.carry) & 0xffu;
-            layer.carry = (overlapping >> (stripPixels - 1)) & 1u;
-            if (again != 0)
-                refineStrip (layer, strip, width, again, sweep);
+            // (A layer that may go finer looks for overlap even in its finest cells, to know how the
+            // next strip starts.)
+            const auto overlapping = sweep (layer.across < layer.finest);
+            layer.overlapped = overlapping != 0;
+            if (layer.stripAcross < layer.finest)
+            {
+                const auto again = ((overlapping << 1) | overlapping | (overlapping >> 1) | layer.carry) & 0xffu;
+                layer.carry = (overlapping >> (stripPixels - 1)) & 1u;
+                if (again != 0)
+                    refineStrip (layer, strip, width, again, sweep);
+            }
+            else
+            {
+                layer.carry = 0;
+            }
 
             // Below its last row the layer stays as it is: nothing more, or the same strength.
             std::memcpy (layer.tail, strengths + (size_t) layer.lastRow * stripPixels, sizeof (layer.tail));
@@ -720,6 +731,7 @@ TraceRasteriser::Layer& TraceRasteriser::nextLayer (int cellsAcross, int finestC
         layer.kept.resize ((size_t) layer.rows * stripPixels);
     }
     layer.carry = 0;
+    layer.overlapped = false;
 
     layer.edges.clear();
     layer.rowEdges.clear();
@@ -1224,8 +1236,11 @@ void TraceRasteriser::Layer::depositEdge (const Edge& stored, int strip, int pic
     }
 
     // Each run of those pixels on its own.
-    const auto pixelWidth = (int64_t) stripAcross * oneWide;
-    for (int firstPixel = 0; firstPixel < stripPixels;)
+    const auto pixelBits = fractionBits + (stripAcross == 1 ? 0 : stripAcross == 2 ? 1 : stripAcross == 4 ? 2 : 3);
+    const auto pixelWidth = (int64_t) 1 << pixelBits;
+    const auto reached = (int) ((from - stripLeft) >> pixelBits), reachedEnd = (int) ((to - stripLeft - 1) >> pixelBits);
+    pixels &= (2u << reachedEnd) - (1u << reached);
+    for (int firstPixel = reached; pixels >> firstPixel != 0;)
     {
         if ((pixels >> firstPixel & 1u) == 0)
         {
@@ -1270,6 +1285,7 @@ void TraceRasteriser::Layer::depositSpan (const Edge& e, int strip, int64_t from
     const auto acrossMask = cellsAcross - 1;
     const auto pixelShift = cellsAcross == 1 ? 0 : cellsAcross == 2 ? 1 : cellsAcross == 4 ? 2 : 3;
     const auto firstColumn = (int) (from >> fractionBits), lastColumn = (int) ((to - 1) >> fractionBits);
+    const auto stripColumn = strip * cellLanes;
     auto xa = from;
     auto ya = yFrom;
 #if defined(__GNUC__)
@@ -1281,7 +1297,7 @@ void TraceRasteriser::Layer::depositSpan (const Edge& e, int strip, int64_t from
         const auto xb = std::min (to, (int64_t) (column + 1) * oneWide);
         const auto yb = yAt (xb);
         const auto w = (int32_t) (xb - xa) * e.direction;
-        const auto cell = column - strip * cellLanes;
+        const auto cell = column - stripColumn;
         const auto lane = (cell & acrossMask) * stripPixels + (cell >> pixelShift);
 #if defined(__GNUC__)
         if (gather)
@@ -1841,7 +1857,10 @@ void TraceRasteriser::compositeInto (const juce::Image::BitmapData& dest, bool o
             for (auto i = layer->stripStart[(size_t) strip]; i < layer->stripStart[(size_t) strip + 1]; ++i)
                 layer->active.push_back (layer->order[(size_t) i]);
 
-            layer->depositStrip (strip, width, layer->across);
+            // Where the finest cells are at most twice as many as the first, a strip after one in which
+            // the outline overlapped itself goes straight to them: the next strip mostly does too.
+            const auto direct = layer->overlapped && layer->finest <= 2 * layer->across;
+            layer->depositStrip (strip, width, direct ? layer->finest : layer->across);
         }
 
         compositeStrip (used.data(), (int) used.size(), strip, width, bounds.getY(), bounds.getBottom(), dest,
