@@ -550,9 +550,8 @@ void compositeStrip (TraceRasteriser::Layer* const* layers, int numLayers, int s
             // cell beside it, partly inside twice and partly outside, would too, though its integral
             // stays within one. Those pixels and their neighbours are worked again in the finest
             // cells the layer takes. (The pixel left of a strip is drawn already; the first pixel
-            // of the next strip is taken along instead.)
-            // (A layer that may go finer looks for overlap even in its finest cells, to know how the
-            // next strip starts.)
+            // of the next strip is taken along instead.) A layer that may go finer looks for
+            // overlap even where it starts in its finest cells, to know how the next strip starts.
             const auto overlapping = sweep (layer.across < layer.finest);
             layer.overlapped = overlapping != 0;
             if (layer.stripAcross < layer.finest)

@@ -23,9 +23,11 @@
     would count as full; so a layer may be split finer than the pixel: several cells across each
     pixel, each limited to one, averaged into the pixel's coverage. (Across, because the
     framework's renderer resolves each pixel row exactly along x and integrates it down, and
-    this is meant to look the same.) A layer may start coarser than it can go: a strip in which
-    some cell's integral comes to more than one, so that the outline overlaps itself there, is
-    worked again in the layer's finest cells.
+    this is meant to look the same.) A layer may start coarser than it can go: the pixels of a
+    strip in which some cell's integral comes to more than one, so that the outline overlaps
+    itself there, are worked again in the layer's finest cells, with their neighbours. Where the
+    finest cells are at most twice the first, a strip after one that overlapped itself starts in
+    them.
 
     A path that crosses itself in every direction (a Lissajous figure's stroke) is done the
     other way round instead: row by row, each edge marking where it crosses the row as the
@@ -60,8 +62,8 @@ public:
 
     /** Adds a layer: the path mapped by transform into picture pixels, filled by the nonzero rule
         in one premultiplied colour. Sub-paths are closed; curves are flattened. Each pixel is
-        split into cellsAcross cells, and into finestCellsAcross (if more) in a strip where the
-        outline turns out to overlap itself within a cell. */
+        split into cellsAcross cells, and into finestCellsAcross (if more) where the outline turns
+        out to overlap itself within a cell. */
     void addLayer (const juce::Path& path, const juce::AffineTransform& transform, juce::PixelARGB colour,
                    int cellsAcross = 1, int finestCellsAcross = 1);
 
