@@ -1213,14 +1213,16 @@ void TraceRasteriser::Layer::depositStrip (int strip, int pictureWidth, int cell
 void TraceRasteriser::Layer::depositEdge (const Edge& stored, int strip, int pictureWidth, unsigned pixels)
 {
     // In finer cells the edge's columns scale exactly, and its slope per column with them.
-    auto e = stored;
+    Edge scaled;
     if (stripAcross > across)
     {
         const auto times = (int64_t) (stripAcross / across);
-        e.x0 *= times;
-        e.x1 *= times;
-        e.slope /= (double) times;
+        scaled = stored;
+        scaled.x0 *= times;
+        scaled.x1 *= times;
+        scaled.slope /= (double) times;
     }
+    const auto& e = stripAcross > across ? scaled : stored;
 
     const auto stripLeft = (int64_t) strip * stripLanes * oneWide;
     const auto from = std::max ({ e.x0, stripLeft, (int64_t) 0 });
