@@ -41,6 +41,12 @@ constexpr double rowCoordinateLimit = 1.0e15;
 // Straight pieces per curve; the traces have no curves.
 constexpr int curvePieces = 16;
 
+// How far to shift for a count of cells across a pixel (1, 2, 4 or 8).
+constexpr int bitsOf (int cellsAcross) noexcept
+{
+    return cellsAcross == 1 ? 0 : cellsAcross == 2 ? 1 : cellsAcross == 4 ? 2 : 3;
+}
+
 int32_t toFixed (double v) noexcept
 {
     return (int32_t) juce::roundToInt (v * (double) one);
@@ -717,9 +723,7 @@ TraceRasteriser::Layer& TraceRasteriser::nextLayer (int cellsAcross, int finestC
     layer.finest = std::max (layer.across, powerOfTwoUpTo (finestCellsAcross));
 
     layer.lanes = stripPixels * layer.across;
-    layer.laneBits = 0;
-    while ((1 << layer.laneBits) < layer.lanes)
-        ++layer.laneBits;
+    layer.laneBits = bitsOf (stripPixels) + bitsOf (layer.across);
     layer.rows = height;
     const auto cells = (size_t) layer.rows * (size_t) (stripPixels * layer.finest);
     if (layer.deltas.size() < cells)
@@ -1237,7 +1241,7 @@ void TraceRasteriser::Layer::depositEdge (const Edge& stored, int strip, int pic
     }
 
     // Each run of those pixels on its own.
-    const auto pixelBits = fractionBits + (stripAcross == 1 ? 0 : stripAcross == 2 ? 1 : stripAcross == 4 ? 2 : 3);
+    const auto pixelBits = fractionBits + bitsOf (stripAcross);
     const auto pixelWidth = (int64_t) 1 << pixelBits;
     const auto reached = (int) ((from - stripLeft) >> pixelBits), reachedEnd = (int) ((to - stripLeft - 1) >> pixelBits);
     pixels &= (2u << reachedEnd) - (1u << reached);
@@ -1284,7 +1288,7 @@ void TraceRasteriser::Layer::depositSpan (const Edge& e, int strip, int64_t from
 #endif
 
     const auto acrossMask = cellsAcross - 1;
-    const auto pixelShift = cellsAcross == 1 ? 0 : cellsAcross == 2 ? 1 : cellsAcross == 4 ? 2 : 3;
+    const auto pixelShift = bitsOf (cellsAcross);
     const auto firstColumn = (int) (from >> fractionBits), lastColumn = (int) ((to - 1) >> fractionBits);
     const auto stripColumn = strip * cellLanes;
     auto xa = from;

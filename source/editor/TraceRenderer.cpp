@@ -70,7 +70,7 @@ struct Cells
 // closer than that, every pixel of it lies under several of its strokes). A zig-zag is split
 // that finely throughout. A trace that mostly wanders, or turns back only now and then (a level
 // over time, a lone transient), starts coarser (two cells where it climbs steeply, the corners
-// of a rise, else one), and the rasteriser splits a strip that finely only where the outline
+// of a rise, else one), and the rasteriser splits the pixels that finely only where the outline
 // turns out to overlap itself there; a faint wide stroke at most in two.
 Cells strokeCells (const juce::Path& path, float scale, float thickness)
 {

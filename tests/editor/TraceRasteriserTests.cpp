@@ -288,21 +288,20 @@ struct OverlapCase
 std::vector<OverlapCase> selfOverlappingOutlines()
 {
     // A lone transient: up and back down, a third of a pixel apart, over a flat line.
-    juce::Path spike;
-    spike.startNewSubPath (2.0f, 28.0f);
-    spike.lineTo (20.2f, 28.0f);
-    spike.lineTo (20.53f, 3.0f);
-    spike.lineTo (20.86f, 28.0f);
-    spike.lineTo (60.0f, 28.0f);
+    const auto transientAt = [] (float x) {
+        juce::Path spike;
+        spike.startNewSubPath (2.0f, 28.0f);
+        spike.lineTo (x, 28.0f);
+        spike.lineTo (x + 0.33f, 3.0f);
+        spike.lineTo (x + 0.66f, 28.0f);
+        spike.lineTo (60.0f, 28.0f);
+        return spike;
+    };
+    const auto spike = transientAt (20.2f);
 
     // The same at the last pixel of a strip of eight, whose strokes reach into the next strip's
     // first pixel, where they overlap too but never come to more than one.
-    juce::Path spikeAcrossStrips;
-    spikeAcrossStrips.startNewSubPath (2.0f, 28.0f);
-    spikeAcrossStrips.lineTo (23.4f, 28.0f);
-    spikeAcrossStrips.lineTo (23.73f, 3.0f);
-    spikeAcrossStrips.lineTo (24.06f, 28.0f);
-    spikeAcrossStrips.lineTo (60.0f, 28.0f);
+    const auto spikeAcrossStrips = transientAt (23.4f);
 
     // One line traced back and forth, as a mono signal draws it in a goniometer, and one drawn
     // straight down, as one silent channel does.
