@@ -97,7 +97,8 @@ FedProcessors& fedProcessors()
 
 // Arguments: renderer (0 own, 1 framework), display mode (0 WAVE, 1 RMS, 2 PEAK, 3 LISSA), window
 // in tenths of a second, signal (displaysignals::Signal: 0 full-scale noise, 1 loud programme,
-// 2 quiet programme, 4 to 9 the material whose traces overlap themselves, 10 a test tone), scale.
+// 2 quiet programme, 4 to 9 the material whose traces overlap themselves, 10 a test tone, 11 a
+// stereo tone in quadrature, whose figure lies over itself exactly), scale.
 void WaveformDisplay_Paint (benchmark::State& state)
 {
     const juce::ScopedJuceInitialiser_GUI juceInitialiser;
@@ -142,6 +143,6 @@ void WaveformDisplay_Paint (benchmark::State& state)
 
 BENCHMARK (WaveformDisplay_Paint)
     ->ArgNames ({ "renderer", "mode", "window", "signal", "scale" })
-    ->ArgsProduct ({ { 0, 1 }, { 0, 1, 2, 3 }, { 5, 26, 300 }, { 0, 1, 2, 4, 5, 6, 7, 8, 9, 10 }, { 1, 2 } })
+    ->ArgsProduct ({ { 0, 1 }, { 0, 1, 2, 3 }, { 5, 26, 300 }, { 0, 1, 2, 4, 5, 6, 7, 8, 9, 10, 11 }, { 1, 2 } })
     ->MeasureProcessCPUTime()
     ->Unit (benchmark::kMillisecond);

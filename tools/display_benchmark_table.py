@@ -17,7 +17,8 @@ import sys
 
 MODES = {0: "WAVE", 1: "RMS", 2: "PEAK", 3: "LISSA"}
 SIGNALS = {0: "noise", 1: "loud", 2: "quiet", 3: "bursts", 4: "clicks", 5: "clicks-noise", 6: "mono",
-           7: "antiphase", 8: "onesided", 9: "dc", 10: "sine"}
+           7: "antiphase", 8: "onesided", 9: "dc", 10: "sine",
+           11: "quadrature"}
 RENDERERS = {0: "own", 1: "framework"}
 
 

@@ -15,6 +15,7 @@ bash "$root/tools/sanitizer_build.sh" undefined "$build" "$jobs" KavrinEditorTes
 
 tests='TraceRasteriser*:WaveformDisplayPaint*:WaveformDisplayBackground*:TraceRenderingPlacement*'
 tests+=':TraceRenderingSignals/TraceRenderingComparison.*/loud*:TraceRenderingSignals/TraceRenderingComparison.*/clicks'
+tests+=':TraceRenderingSignals/TraceRenderingComparison.*/quadrature'
 # -noreset: a server that resets when its last client leaves can refuse the next one.
 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
     xvfb-run -a -s "-screen 0 1280x1024x24 -noreset" "$build/KavrinEditorTests" --gtest_filter="$tests" --gtest_brief=1 "$@"

@@ -158,6 +158,12 @@ struct TraceRasteriser::Layer
     std::vector<uint32_t> rowCells;   // windings, wrapping as the deltas do
     std::vector<uint8_t> levels;   // [row][pixel], 0 to 255, for the rows levelTop .. levelBottom
     int levelTop = 0, levelBottom = 0;
+    std::vector<uint64_t> touched;   // the pixels a block's points reached, a bit each
+    // Per strip: which rows have a level above zero there ([strip][row]), and the first and last
+    // of them (none: first > last).
+    std::vector<uint8_t> stripRows;
+    std::vector<int> stripFirstRow, stripLastRow;
+    const uint8_t* stripDrawn = nullptr;   // the current strip's rows
 
     void addRowEdge (float x1, float y1, float x2, float y2, int pictureWidth, int pictureHeight);
     void renderRows (int pictureWidth, int pictureHeight);
@@ -660,13 +666,15 @@ void compositeStrip (TraceRasteriser::Layer* const* layers, int numLayers, int s
 
         Floats red {}, green {}, blue {}, through {};
         std::memcpy (&through, &unity, sizeof (through));
+        auto drawn = false;
 
         for (int l = 0; l < numLayers; ++l)
         {
             auto& layer = *layers[l];
-            if (y < layer.firstRow || y >= layer.endRow)
+            if (y < layer.firstRow || y >= layer.endRow || (layer.byRows && layer.stripDrawn[y] == 0))
                 continue;
 
+            drawn = true;
             Floats strength;
             if (layer.byRows)
             {
@@ -689,7 +697,11 @@ void compositeStrip (TraceRasteriser::Layer* const* layers, int numLayers, int s
             blendRow (strength, layer.colourAt (y), red, green, blue, through);
         }
 
-        write (pixels, numPixels, red, green, blue, through);
+        // A row no layer draws in stays as it is, or transparent.
+        if (drawn)
+            write (pixels, numPixels, red, green, blue, through);
+        else if (! over)
+            std::memset (pixels, 0, (size_t) numPixels * sizeof (juce::PixelARGB));
     }
 }
 } // namespace
@@ -1486,6 +1498,8 @@ using RowEdge = TraceRasteriser::Layer::RowEdge;
 struct RowBlock
 {
     uint32_t* cells;   // [cell * blockRows + row in the block]
+    uint64_t* touched;   // the pixels whose cells a point was laid in, a bit each (a point also
+                         // reaches the next cell, which may be the next pixel's)
     int top;          // the block's first row
     int64_t rightLimit;
     int lowCell, highCell;   // the cells the points reached
@@ -1494,6 +1508,12 @@ struct RowBlock
     {
         lowCell = std::min ({ lowCell, first, last });
         highCell = std::max ({ highCell, first + 1, last + 1 });
+    }
+
+    void touch (int cell) noexcept
+    {
+        const auto pixel = cell >> figureCellBits;
+        touched[pixel >> 6] |= (uint64_t) 1 << (pixel & 63);
     }
 };
 
@@ -1511,6 +1531,7 @@ inline void addPoint (RowBlock& block, const RowEdge& e, int64_t y, int64_t step
     row[cell * blockRows] += (uint32_t) (weight * (256 - fraction));
     row[(cell + 1) * blockRows] += (uint32_t) (weight * fraction);
     block.reached (cell, cell);
+    block.touch (cell);
 }
 
 #if defined(__GNUC__)
@@ -1552,6 +1573,7 @@ KAVRIN_ALWAYS_INLINE void addPoints (RowBlock& block, const RowEdge& e, const Do
     {
         block.cells[index[i]] += lows[i];
         block.cells[index[i] + blockRows] += (uint32_t) high[i];
+        block.touch (cell[i]);
     }
 
     block.reached (index[first] / blockRows, index[end - 1] / blockRows);
@@ -1677,17 +1699,37 @@ void addBlockPoints (RowBlock& block, RowEdge* edges, size_t& numEdges)
     }
 }
 
-// The levels of a block's rows from its cells, which are left clear: a cell's winding is the sum
-// of the points to its left, limited to a full row, and a pixel's level the mean of its cells'.
-// Only the cells lowCell to highCell hold points: before them the winding is zero, after them it
-// stays as it is, so those pixels are worked out once per row.
+// The first pixel from `from` on, before `to`, whose cells may hold points: one a point was laid
+// in, or the one after it. `to` if there is none.
+int nextTouchedPixel (const uint64_t* touched, int from, int to) noexcept
+{
+    for (auto word = from >> 6; word << 6 < to; ++word)
+    {
+        auto bits = touched[word] | (touched[word] << 1) | (word > 0 ? touched[word - 1] >> 63 : 0);
+        if (word == from >> 6)
+            bits &= ~(uint64_t) 0 << (from & 63);
+        if (bits != 0)
+            return std::min (to, (word << 6) + __builtin_ctzll (bits));
+    }
+    return to;
+}
+
+// The levels of a block's rows from its cells, which are left clear, as are the touched bits: a
+// cell's winding is the sum of the points to its left, limited to a full row, and a pixel's level
+// the mean of its cells'. Only the cells lowCell to highCell hold points, and only in the pixels
+// touched: elsewhere the winding stays as it is, so those pixels take one level per row.
 KAVRIN_WIDE_VECTORS
-void blockLevels (uint32_t* cells, int lowCell, int highCell, int firstPixel, int endPixel, int width, int numRows,
-                  uint8_t* out)
+void blockLevels (uint32_t* cells, uint64_t* touched, int lowCell, int highCell, int firstPixel, int endPixel, int width,
+                  int numRows, uint8_t* out)
 {
     const auto from = std::clamp (lowCell / figureCells, firstPixel, endPixel);
     const auto to = std::clamp (highCell / figureCells + 1, from, endPixel);
     uint32_t ends[blockRows];
+    // Pixels from `begin` to `end` whose cells hold no point: each row's level as it stands.
+    const auto fill = [out, width, numRows, &ends] (int begin, int end) {
+        for (int r = 0; r < numRows && begin < end; ++r)
+            std::memset (out + r * width + begin, (int) ends[r], (size_t) (end - begin));
+    };
 
 #if defined(__GNUC__)
     // A cell's winding counts by its magnitude, at most a full row.
@@ -1700,8 +1742,15 @@ void blockLevels (uint32_t* cells, int lowCell, int highCell, int firstPixel, in
         running += d;
         store (cells + c * blockRows, Uints {});
     }
+    const auto levelsNow = [&running, &full, &ends] {
+        Uints last;
+        magnitudeAtMost (running, full, last);
+        store (ends, (last + 128) >> 8);
+    };
 
-    for (int p = from; p < to; ++p)
+    levelsNow();
+    fill (from, nextTouchedPixel (touched, from, to));
+    for (auto p = nextTouchedPixel (touched, from, to); p < to;)
     {
         auto* cell = cells + p * figureCells * blockRows;
         Uints sum {};
@@ -1718,41 +1767,60 @@ void blockLevels (uint32_t* cells, int lowCell, int highCell, int firstPixel, in
         const auto level = ((sum >> figureCellBits) + 128) >> 8;
         for (int r = 0; r < numRows; ++r)
             out[r * width + p] = (uint8_t) level[r];
+
+        const auto next = nextTouchedPixel (touched, p + 1, to);
+        if (next > p + 1)
+        {
+            levelsNow();
+            fill (p + 1, next);
+        }
+        p = next;
     }
 
-    Uints last;
-    magnitudeAtMost (running, full, last);
-    store (ends, (last + 128) >> 8);
+    levelsNow();
 #else
     const auto limited = [] (uint32_t winding) { return std::min ((int32_t) winding < 0 ? 0u - winding : winding, fullRow); };
+    uint32_t running[blockRows] {};
     for (int r = 0; r < numRows; ++r)
-    {
-        uint32_t running = 0;
         for (int c = lowCell; c < from * figureCells; ++c)
         {
-            running += cells[c * blockRows + r];
+            running[r] += cells[c * blockRows + r];
             cells[c * blockRows + r] = 0;
         }
+    const auto levelsNow = [&running, &ends, &limited] {
+        for (int r = 0; r < blockRows; ++r)
+            ends[r] = (limited (running[r]) + 128) >> 8;
+    };
 
-        for (int p = from; p < to; ++p)
+    levelsNow();
+    fill (from, nextTouchedPixel (touched, from, to));
+    for (auto p = nextTouchedPixel (touched, from, to); p < to;)
+    {
+        for (int r = 0; r < numRows; ++r)
         {
             uint32_t sum = 0;
             for (int j = 0; j < figureCells; ++j)
             {
                 auto& cell = cells[(p * figureCells + j) * blockRows + r];
-                running += cell;
+                running[r] += cell;
                 cell = 0;
-                sum += limited (running);
+                sum += limited (running[r]);
             }
             out[r * width + p] = (uint8_t) ((sum / figureCells + 128) >> 8);
         }
 
-        ends[r] = (limited (running) + 128) >> 8;
+        const auto next = nextTouchedPixel (touched, p + 1, to);
+        levelsNow();
+        fill (p + 1, next);
+        p = next;
     }
+    levelsNow();
 #endif
 
     for (int c = std::max (to * figureCells, lowCell); c <= highCell; ++c)
         std::fill (cells + c * blockRows, cells + (c + 1) * blockRows, 0);
+    if (lowCell <= highCell)
+        std::fill (touched + (lowCell >> (figureCellBits + 6)), touched + (highCell >> (figureCellBits + 6)) + 1, 0);
 
     for (int r = 0; r < numRows; ++r)
     {
@@ -1769,6 +1837,9 @@ void TraceRasteriser::Layer::renderRows (int pictureWidth, int pictureHeight)
     // A figure wholly beside the picture draws nothing in it, even where the arithmetic above,
     // on far-off points, would put some of its crossings there.
     levelTop = levelBottom = 0;
+    const auto numStrips = (pictureWidth + stripPixels - 1) / stripPixels;
+    stripFirstRow.assign ((size_t) numStrips, pictureHeight);
+    stripLastRow.assign ((size_t) numStrips, -1);
     if (rowEdges.empty() || ! (left < right))
         return;
 
@@ -1777,6 +1848,9 @@ void TraceRasteriser::Layer::renderRows (int pictureWidth, int pictureHeight)
 
     const auto numCells = pictureWidth * figureCells;
     rowCells.assign (((size_t) numCells + 2) * blockRows, 0);
+    touched.assign ((size_t) pictureWidth / 64 + 2, 0);
+    if (stripRows.size() < (size_t) numStrips * (size_t) pictureHeight)
+        stripRows.resize ((size_t) numStrips * (size_t) pictureHeight);
 
     // By first row; the rows end with the last edge.
     orderByKey (rowEdges, pictureHeight, [] (const RowEdge& e) { return (int) (e.y1 >> 8); }, rowStart, rowOrder, rowNext);
@@ -1797,13 +1871,31 @@ void TraceRasteriser::Layer::renderRows (int pictureWidth, int pictureHeight)
         for (auto i = rowStart[(size_t) blockTop]; i < rowStart[(size_t) blockEnd]; ++i)
             activeRowEdges.push_back (rowEdges[(size_t) rowOrder[(size_t) i]]);
 
-        RowBlock block { rowCells.data(), blockTop, rightLimit, std::numeric_limits<int>::max(), -1 };
+        RowBlock block { rowCells.data(), touched.data(), blockTop, rightLimit, std::numeric_limits<int>::max(), -1 };
         auto numActive = activeRowEdges.size();
         addBlockPoints (block, activeRowEdges.data(), numActive);
         activeRowEdges.resize (numActive);
 
-        blockLevels (rowCells.data(), block.lowCell, block.highCell, firstPixel, endPixel, pictureWidth, blockEnd - blockTop,
-                     levels.data() + (size_t) blockTop * (size_t) pictureWidth);
+        blockLevels (rowCells.data(), touched.data(), block.lowCell, block.highCell, firstPixel, endPixel, pictureWidth,
+                     blockEnd - blockTop, levels.data() + (size_t) blockTop * (size_t) pictureWidth);
+
+        // Which strips each row draws in, so that the composite passes over the rest.
+        for (int y = blockTop; y < blockEnd; ++y)
+        {
+            const auto* row = levels.data() + (size_t) y * (size_t) pictureWidth;
+            for (int strip = 0; strip < numStrips; ++strip)
+            {
+                const auto x = strip * stripPixels;
+                uint64_t eight = 0;
+                std::memcpy (&eight, row + x, (size_t) std::min (stripPixels, pictureWidth - x));
+                stripRows[(size_t) strip * (size_t) pictureHeight + (size_t) y] = eight != 0 ? 1 : 0;
+                if (eight != 0)
+                {
+                    stripFirstRow[(size_t) strip] = std::min (stripFirstRow[(size_t) strip], y);
+                    stripLastRow[(size_t) strip] = y;
+                }
+            }
+        }
     }
 }
 
@@ -1853,9 +1945,13 @@ void TraceRasteriser::compositeInto (const juce::Image::BitmapData& dest, bool o
         {
             if (layer->byRows)
             {
-                layer->firstRow = layer->levelTop;
-                layer->lastRow = layer->levelBottom - 1;
-                layer->endRow = layer->levelBottom;
+                // Only the rows with a level above zero in this strip.
+                layer->firstRow = layer->stripFirstRow[(size_t) strip];
+                layer->lastRow = layer->stripLastRow[(size_t) strip];
+                layer->endRow = layer->lastRow + 1;
+                layer->stripDrawn = layer->firstRow <= layer->lastRow
+                                        ? layer->stripRows.data() + (size_t) strip * (size_t) height
+                                        : nullptr;
                 continue;
             }
 

@@ -32,7 +32,10 @@
     A path that crosses itself in every direction (a Lissajous figure's stroke) is done the
     other way round instead: row by row, each edge marking where it crosses the row as the
     framework's renderer marks it, so that the thin gaps between its crossings show as they do
-    there; a pixel's cells add up the marks to their left.
+    there, and an outline that lies over itself, however often, reaches exactly as far as there;
+    a pixel's cells add up the marks to their left. Only the pixels that some mark falls in are
+    worked cell by cell; between them a row keeps one level, and the composite passes over the
+    strips of a row where the figure draws nothing, so a sparse figure costs what its marks do.
 
     The picture is worked in strips eight pixels wide, left to right, so the cells of a strip
     stay in the cache and each strip's running sums go eight pixels at a time, one layer at a
@@ -73,7 +76,7 @@ public:
 
     /** Adds a layer of a path that crosses itself in every direction, such as a stroke that may
         go anywhere: filled row by row with the framework's own arithmetic for where an edge
-        crosses a row, its coverage taken in four cells across each pixel. */
+        crosses a row, its coverage taken in figureCellsAcross cells across each pixel. */
     void addFigureLayer (const juce::Path& path, const juce::AffineTransform& transform, juce::PixelARGB colour);
 
     /** Composites the layers over transparent pixels into dest, which must be ARGB and at least

@@ -113,37 +113,6 @@ Cells strokeCells (const juce::Path& path, float scale, float thickness)
     return { finest, finest };
 }
 
-// A figure that goes back along its own lines (mono or anti-phase material, one channel silent,
-// a click out and back): its stroke lies over itself many times along the same edges.
-bool retracesItself (const juce::Path& path)
-{
-    int turns = 0, reversals = 0;
-    juce::Point<float> previous, direction;
-    bool hasDirection = false;
-    for (juce::Path::Iterator it (path); it.next();)
-    {
-        const juce::Point<float> p (it.x1, it.y1);
-        if (it.elementType == juce::Path::Iterator::lineTo)
-        {
-            const auto step = p - previous;
-            const auto length = step.getDistanceFromOrigin();
-            if (length > 0.5f)
-            {
-                const auto unit = step / length;
-                if (hasDirection)
-                {
-                    ++turns;
-                    if (unit.getDotProduct (direction) < -0.9999f)
-                        ++reversals;
-                }
-                direction = unit;
-                hasDirection = true;
-            }
-        }
-        previous = p;
-    }
-    return turns > 0 && reversals * 8 >= turns;
-}
 } // namespace
 
 TraceRenderer::TraceRenderer() = default;
@@ -295,14 +264,12 @@ void TraceRenderer::stroke (const juce::Path& path, float thickness, juce::Colou
 
     if (own)
     {
-        // A thin figure stroke shows every gap between its crossings, which the framework resolves
-        // in its own way; a wide one is solid where it crosses itself, but where the figure goes
-        // back along its own lines, its edges lie over each other many times, and only the
-        // framework's own points show how far they reach.
-        if (shape == Shape::figure && (thickness < 2.0f || retracesItself (path)))
+        // A figure's stroke crosses itself anywhere and may lie over itself exactly, once or many
+        // times (a tone draws the same chords again and again; mono material goes back along one
+        // line): only the framework's own points show how far its edges reach and where the gaps
+        // between its crossings are, so every figure stroke is filled the framework's way.
+        if (shape == Shape::figure)
             rasteriser.addFigureLayer (strokeOutline, toPicture, colour.getPixelARGB());
-        else if (shape == Shape::figure)
-            rasteriser.addLayer (strokeOutline, toPicture, colour.getPixelARGB(), 1);
         else
         {
             const auto cells = strokeCells (path, std::sqrt (std::abs (deviceTransform.getDeterminant())), thickness);

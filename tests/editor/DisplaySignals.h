@@ -26,9 +26,11 @@ enum class Signal
     oneSided,         // the left channel silent, the right full-scale noise: a vertical line
     fullScaleDc,      // both channels at +1 throughout: a flat trace on the top edge
     sine,             // a 997 Hz test tone at -6 dBFS in both channels
+    quadrature,       // a 1 kHz tone at -3 dBFS, the right channel 90 degrees later: every
+                      // third history point the same again, a figure drawn over itself exactly
 };
 
-constexpr int numSignals = (int) Signal::sine + 1;
+constexpr int numSignals = (int) Signal::quadrature + 1;
 
 /** The block size the display is fed with, and the frame within a block whose sample becomes the
     waveform's history point. */
@@ -50,6 +52,7 @@ inline const char* nameOf (Signal s)
         case Signal::oneSided: return "onesided";
         case Signal::fullScaleDc: return "dc";
         case Signal::sine: return "sine";
+        case Signal::quadrature: return "quadrature";
     }
     return "?";
 }
@@ -133,6 +136,16 @@ public:
             case Signal::sine:
                 left = right = (float) (0.5 * std::sin (juce::MathConstants<double>::twoPi * 997.0 * t));
                 break;
+
+            case Signal::quadrature:
+            {
+                // The phase from the frame within one period, so that each period is the same
+                // to the last bit.
+                const auto phase = juce::MathConstants<double>::twoPi * (double) (frame % 48) / 48.0;
+                left = (float) (0.7071 * std::sin (phase));
+                right = (float) (0.7071 * std::sin (phase - juce::MathConstants<double>::halfPi));
+                break;
+            }
 
             case Signal::loudProgramme:
             {

@@ -11,6 +11,7 @@
 #include <limits>
 #include <new>
 #include <string>
+#include <tuple>
 #include <vector>
 
 // Allocations counted per thread; the array and nothrow forms come through these. Not inlined, so
@@ -393,6 +394,60 @@ TEST (TraceRasteriser, FigureLayersComeWithinAnEighthOfAPixelOfTheFrameworkOnRet
         EXPECT_LE (largestLevelDifference (composited (r), pixelsOf (frameworkFill (c.outline, width, height))),
                    255 / TraceRasteriser::figureCellsAcross + 2);
     }
+}
+
+// A figure layer works out pixel by pixel only where its points fall; between them each row keeps
+// the level it has, full inside a shape and nothing outside it, and strips where a row draws
+// nothing are passed over. Shapes far apart in the same rows, wide interiors and holes, and
+// points more than 64 pixels apart.
+TEST (TraceRasteriser, FigureLayersKeepTheLevelBetweenTheirPoints)
+{
+    constexpr int width = 200, height = 48;
+    // Two ellipses as polygons (the framework flattens curves its own way), the inner one the
+    // other way round.
+    juce::Path ring, apart, frame;
+    for (const auto& [radiusX, radiusY, turn] : { std::tuple { 85.0f, 20.0f, 1.0f }, std::tuple { 60.0f, 10.0f, -1.0f } })
+    {
+        for (int i = 0; i < 90; ++i)
+        {
+            const auto angle = turn * juce::MathConstants<float>::twoPi * (float) i / 90.0f;
+            const juce::Point<float> p { 95.3f + radiusX * std::cos (angle), 24.2f + radiusY * std::sin (angle) };
+            if (i == 0)
+                ring.startNewSubPath (p);
+            else
+                ring.lineTo (p);
+        }
+        ring.closeSubPath();
+    }
+    apart.addRectangle (3.4f, 10.2f, 5.0f, 20.0f);
+    apart.addRectangle (150.6f, 14.9f, 6.0f, 24.0f);
+    apart.addTriangle (199.5f, 2.0f, 195.0f, 40.0f, 203.0f, 44.0f);
+    frame.addRectangle (20.5f, 5.5f, 160.0f, 30.0f);
+    frame.addRectangle (60.25f, 15.5f, 40.0f, 10.0f);   // drawn over: winding two inside it
+
+    for (const auto& [name, shape] : { std::pair<const char*, juce::Path> { "ring", strokeOutline (ring, 3.0f) },
+                                       { "shapes apart", apart },
+                                       { "a frame over a frame", strokeOutline (frame, 3.0f) } })
+    {
+        SCOPED_TRACE (name);
+        TraceRasteriser r;
+        r.begin (width, height);
+        r.addFigureLayer (shape, {}, white);
+        EXPECT_LE (largestLevelDifference (composited (r), pixelsOf (frameworkFill (shape, width, height))),
+                   255 / TraceRasteriser::figureCellsAcross + 2);
+    }
+
+    // Filled, not only stroked: the rows between the edges are full, the hole empty.
+    TraceRasteriser r;
+    r.begin (width, height);
+    r.addFigureLayer (ring, {}, white);
+    const auto pixels = composited (r);
+    EXPECT_EQ (pixels.at (20, 24).getAlpha(), 255);
+    EXPECT_EQ (pixels.at (95, 8).getAlpha(), 255);
+    EXPECT_EQ (pixels.at (95, 24).getAlpha(), 0);
+    EXPECT_EQ (pixels.at (5, 24).getAlpha(), 0);
+    EXPECT_LE (largestLevelDifference (pixels, pixelsOf (frameworkFill (ring, width, height))),
+               255 / TraceRasteriser::figureCellsAcross + 2);
 }
 
 //==============================================================================

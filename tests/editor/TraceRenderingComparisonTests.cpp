@@ -507,7 +507,9 @@ protected:
 // The views of each signal: every mode in each window at each scale. The noise programmes and
 // the bursts are what the display mostly shows; the rest is material whose traces overlap
 // themselves in ways they do not: lone transients (an up and a down stroke within a pixel), one
-// line retraced (mono, anti-phase, one channel silent) and a trace along the picture's edge.
+// line retraced (mono, anti-phase, one channel silent), a trace along the picture's edge, test
+// tones, and a figure drawn over itself exactly (a stereo tone in quadrature, as a goniometer
+// is checked with).
 struct SignalViews
 {
     Signal signal;
@@ -526,6 +528,7 @@ const SignalViews comparedViews[] = {
     { Signal::oneSided, { 0.5f, 2.0f, 30.0f }, { 1.0f, 1.25f, 2.0f, 3.0f } },
     { Signal::fullScaleDc, { 0.5f, 2.0f, 30.0f }, { 1.0f, 1.25f, 2.0f, 3.0f } },
     { Signal::sine, { 0.5f, 2.0f, 30.0f }, { 1.0f, 1.25f, 1.5f, 2.0f, 3.0f } },
+    { Signal::quadrature, { 2.0f, 30.0f }, { 1.0f, 1.5f, 2.0f } },
 };
 
 TEST_P (TraceRenderingComparison, OwnRendererLooksLikeTheFrameworksInEveryView)
