@@ -92,7 +92,8 @@ def instructions(binary, name):
         return max(totals) / 2
 
 
-def measure(core, binaries, name, rounds, min_time, count):
+def measure(core, binaries, name, in_base, rounds, min_time, count):
+    """A view the base has no benchmark for (a signal added since) is timed in the work tree only."""
     base, work = binaries
     framework = name.replace("renderer:0/", "renderer:1/")
     runs = [(base, name), (work, name), (work, framework)]
@@ -101,9 +102,10 @@ def measure(core, binaries, name, rounds, min_time, count):
         # Each first in turn, forwards and backwards.
         order = [(r + k) % 3 for k in range(3)]
         for i in (order if (r // 3) % 2 == 0 else order[::-1]):
-            times[i].append(frame_percent(core, runs[i][0], runs[i][1], min_time))
+            if i > 0 or in_base:
+                times[i].append(frame_percent(core, runs[i][0], runs[i][1], min_time))
     result = {"base": times[0], "work": times[1], "framework": times[2]}
-    if count:
+    if count and in_base:
         result["instructions"] = (instructions(base, name), instructions(work, name))
     return name, result
 
@@ -134,6 +136,7 @@ def main():
     run(["bash", os.path.join(ROOT, "tools", "deps.sh"), "--test"])
     binaries = (build_base(args.base), build(ROOT, os.path.join(ROOT, "build-speed-work")))
     names = views(binaries[1], args.filter)
+    in_base = set(views(binaries[0], args.filter))
     if not names:
         sys.exit("no view matches " + args.filter)
 
@@ -146,7 +149,8 @@ def main():
         while pending or futures:
             while pending and free:
                 core = free.pop()
-                futures[pool.submit(measure, core, binaries, pending.pop(0), args.rounds, args.min_time,
+                name = pending.pop(0)
+                futures[pool.submit(measure, core, binaries, name, name in in_base, args.rounds, args.min_time,
                                     not args.no_instructions)] = core
             done, _ = concurrent.futures.wait(futures, return_when=concurrent.futures.FIRST_COMPLETED)
             for future in done:
@@ -161,19 +165,24 @@ def main():
     time_ratios, count_ratios, over = [], [], []
     for name in names:
         r = results[name]
-        base, work, framework = (statistics.median(r[k]) for k in ("base", "work", "framework"))
-        ratio = work / base
-        paired = statistics.median(w / b for w, b in zip(r["work"], r["base"]))
+        work, framework = (statistics.median(r[k]) for k in ("work", "framework"))
         counts = r.get("instructions")
         count_ratio = counts[1] / counts[0] if counts else None
-        time_ratios.append(ratio)
+        if r["base"]:
+            base = statistics.median(r["base"])
+            ratio = work / base
+            paired = statistics.median(w / b for w, b in zip(r["work"], r["base"]))
+            time_ratios.append(ratio)
+            if ratio > 1.10 or (count_ratio or 0) > 1.10:
+                over.append(label(name))
+            compared = "%.2f | %.2f | %.3f%s | %.3f" % (base, work, ratio, " **" if ratio > 1.10 else "", paired)
+        else:
+            compared = "- | %.2f | - | -" % work
         if count_ratio is not None:
             count_ratios.append(count_ratio)
-        if ratio > 1.10 or (count_ratio or 0) > 1.10:
-            over.append(label(name))
-        print("| %s | %.2f | %.2f | %.3f%s | %.3f | %s | %.2f | %.2f |" % (
-            label(name), base, work, ratio, " **" if ratio > 1.10 else "", paired,
-            "%.3f" % count_ratio if count_ratio is not None else "-", framework, work / framework))
+        print("| %s | %s | %s | %.2f | %.2f |" % (
+            label(name), compared, "%.3f" % count_ratio if count_ratio is not None else "-", framework,
+            work / framework))
 
     geomean = lambda values: math.exp(sum(math.log(v) for v in values) / len(values))
     print()
