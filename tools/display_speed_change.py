@@ -51,6 +51,9 @@ def build(source, folder):
 
 
 def build_base(base):
+    # Named in this repository: in the worktree, HEAD and the like would mean the worktree's own.
+    base = run(["git", "-C", ROOT, "rev-parse", "--verify", base + "^{commit}"], capture_output=True,
+               text=True).stdout.strip()
     worktree = os.path.join(ROOT, "build-speed-base", "source")
     if os.path.isdir(worktree):
         run(["git", "-C", worktree, "checkout", "--quiet", "--detach", base])
