@@ -14,7 +14,8 @@ from minute to minute, so only runs side by side are compared: several views run
 per core given.
 
 Beside the times it counts instructions with callgrind, which do not drift: those of the
-display's own renderer (TraceRenderer::stroke, fill and end) per paint, base and work tree.
+display's own renderer (TraceRenderer::stroke, fill and end) in one paint after the first, base
+and work tree.
 
 Prints one Markdown table: per view the medians of each side's framePercent (a paint as a share
 of a 30 Hz frame), work / base, the median of the per-round ratios, work / base by instructions,
@@ -23,7 +24,6 @@ the framework's share and own / framework; then the geometric means and the view
 
 import argparse
 import concurrent.futures
-import glob
 import json
 import math
 import os
@@ -83,16 +83,16 @@ def frame_percent(core, binary, name, min_time):
 
 def instructions(binary, name):
     """The own renderer's instructions in one paint, counted by callgrind. With a minimum time
-    of zero the benchmark paints twice (once to warm up, then one iteration)."""
+    of zero the benchmark paints twice, once to warm up (its storage grows then) and once timed;
+    a dump as each paint begins leaves the last paint alone in the final file."""
     with tempfile.TemporaryDirectory() as folder:
         out = os.path.join(folder, "callgrind.out")
         toggles = ["--toggle-collect=" + f for f in TRACE_FUNCTIONS]
-        run(["valgrind", "--tool=callgrind", "--collect-atstart=no", *toggles, "--callgrind-out-file=" + out,
-             binary, exact(name), "--benchmark_min_time=0"],
+        run(["valgrind", "--tool=callgrind", "--collect-atstart=no", *toggles, "--dump-before=TraceRenderer::begin*",
+             "--callgrind-out-file=" + out, binary, exact(name), "--benchmark_min_time=0"],
             stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         with open(out) as f:
-            totals = [int(line.split()[1]) for line in f if line.startswith(("summary:", "totals:"))]
-        return max(totals) / 2
+            return max(int(line.split()[1]) for line in f if line.startswith(("summary:", "totals:")))
 
 
 def measure(core, binaries, name, in_base, rounds, min_time, count):

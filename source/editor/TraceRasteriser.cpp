@@ -225,6 +225,20 @@ KAVRIN_ALWAYS_INLINE void strengthOf (const Floats& coverage, float toLevel, Flo
     strength = __builtin_convertvector (level, Floats) * (1.0f / 256.0f);
 }
 
+// The same for a strip row of a figure's levels (numPixels of them), which are already out of 255.
+KAVRIN_ALWAYS_INLINE void strengthOfLevels (const uint8_t* levels, int numPixels, Floats& strength) noexcept
+{
+    using Bytes = uint8_t __attribute__ ((vector_size (stripPixels)));
+    Bytes bytes {};
+    if (numPixels == stripPixels)
+        std::memcpy (&bytes, levels, sizeof (bytes));
+    else
+        std::memcpy (&bytes, levels, (size_t) numPixels);
+    auto level = __builtin_convertvector (bytes, Ints);
+    level -= level > 254;   // true is -1
+    strength = __builtin_convertvector (level, Floats) * (1.0f / 256.0f);
+}
+
 // One layer's cells down the strip, from its first row written to its last: the running sums
 // (held in registers for the whole sweep), each cell's coverage (the magnitude of its integral,
 // at most one), and each pixel's strength, stored per row for the blend. The cells are left
@@ -299,6 +313,14 @@ inline void strengthOf (const Floats& coverage, float toLevel, Floats& strength)
         level += level > 254 ? 1 : 0;
         strength.f[p] = (float) level * (1.0f / 256.0f);
     }
+}
+
+inline void strengthOfLevels (const uint8_t* levels, int numPixels, Floats& strength) noexcept
+{
+    Floats coverage {};
+    for (int i = 0; i < numPixels; ++i)
+        coverage.f[i] = (float) levels[i];
+    strengthOf (coverage, 1.0f, strength);
 }
 
 template <int Across, bool Detect>
@@ -678,12 +700,7 @@ void compositeStrip (TraceRasteriser::Layer* const* layers, int numLayers, int s
             Floats strength;
             if (layer.byRows)
             {
-                Lanes fromLevels {};
-                const auto* row = layer.levels.data() + (size_t) y * (size_t) width + (size_t) x;
-                for (int i = 0; i < numPixels; ++i)
-                    fromLevels.f[i] = (float) row[i];
-                std::memcpy (&strength, &fromLevels, sizeof (strength));
-                strengthOf (strength, 1.0f, strength);
+                strengthOfLevels (layer.levels.data() + (size_t) y * (size_t) width + (size_t) x, numPixels, strength);
             }
             else if (y > layer.lastRow)
             {
@@ -1502,18 +1519,23 @@ struct RowBlock
                          // reaches the next cell, which may be the next pixel's)
     int top;          // the block's first row
     int64_t rightLimit;
-    int lowCell, highCell;   // the cells the points reached
 
-    void reached (int first, int last) noexcept
+    // Marks the pixels of the cells first to last (and those between).
+    void touch (int first, int last) noexcept
     {
-        lowCell = std::min ({ lowCell, first, last });
-        highCell = std::max ({ highCell, first + 1, last + 1 });
-    }
+        const auto from = first >> figureCellBits, to = last >> figureCellBits;
+        const auto fromWord = from >> 6, toWord = to >> 6;
+        const auto head = ~(uint64_t) 0 << (from & 63), tail = ~(uint64_t) 0 >> (63 - (to & 63));
+        if (fromWord == toWord)
+        {
+            touched[fromWord] |= head & tail;
+            return;
+        }
 
-    void touch (int cell) noexcept
-    {
-        const auto pixel = cell >> figureCellBits;
-        touched[pixel >> 6] |= (uint64_t) 1 << (pixel & 63);
+        touched[fromWord] |= head;
+        for (auto word = fromWord + 1; word < toWord; ++word)
+            touched[word] = ~(uint64_t) 0;
+        touched[toWord] |= tail;
     }
 };
 
@@ -1530,8 +1552,7 @@ inline void addPoint (RowBlock& block, const RowEdge& e, int64_t y, int64_t step
     auto* row = block.cells + ((y >> 8) - block.top);
     row[cell * blockRows] += (uint32_t) (weight * (256 - fraction));
     row[(cell + 1) * blockRows] += (uint32_t) (weight * fraction);
-    block.reached (cell, cell);
-    block.touch (cell);
+    block.touch (cell, cell);
 }
 
 #if defined(__GNUC__)
@@ -1573,10 +1594,12 @@ KAVRIN_ALWAYS_INLINE void addPoints (RowBlock& block, const RowEdge& e, const Do
     {
         block.cells[index[i]] += lows[i];
         block.cells[index[i] + blockRows] += (uint32_t) high[i];
-        block.touch (cell[i]);
     }
 
-    block.reached (index[first] / blockRows, index[end - 1] / blockRows);
+    // The points of an edge lie in order along it.
+    const auto firstCell = index[first] / blockRows, lastCell = index[end - 1] / blockRows;
+    const auto leftCell = std::min (firstCell, lastCell), rightCell = std::max (firstCell, lastCell);
+    block.touch (leftCell, rightCell);
 }
 
 KAVRIN_ALWAYS_INLINE void laneNumbers (Ints& lanes) noexcept
@@ -1699,19 +1722,85 @@ void addBlockPoints (RowBlock& block, RowEdge* edges, size_t& numEdges)
     }
 }
 
-// The first pixel from `from` on, before `to`, whose cells may hold points: one a point was laid
-// in, or the one after it. `to` if there is none.
-int nextTouchedPixel (const uint64_t* touched, int from, int to) noexcept
+int lowestBit (uint64_t bits) noexcept   // bits not zero
+{
+#if defined(__GNUC__)
+    return __builtin_ctzll (bits);
+#else
+    auto lowest = 0;
+    while ((bits >> lowest & 1u) == 0)
+        ++lowest;
+    return lowest;
+#endif
+}
+
+int highestBit (uint64_t bits) noexcept   // bits not zero
+{
+#if defined(__GNUC__)
+    return 63 - __builtin_clzll (bits);
+#else
+    auto highest = 63;
+    while ((bits >> highest & 1u) == 0)
+        --highest;
+    return highest;
+#endif
+}
+
+// The cells that may hold points, from those of the first pixel touched to the cell after those
+// of the last (a point reaches the next cell too); lowCell above highCell with none.
+struct CellSpan
+{
+    int lowCell = std::numeric_limits<int>::max(), highCell = -1;
+};
+
+CellSpan touchedCells (const uint64_t* touched, int numWords) noexcept
+{
+    CellSpan span;
+    for (int word = 0; word < numWords; ++word)
+        if (touched[word] != 0)
+        {
+            span.lowCell = ((word << 6) + lowestBit (touched[word])) * figureCells;
+            break;
+        }
+    for (int word = numWords; --word >= 0;)
+        if (touched[word] != 0)
+        {
+            span.highCell = ((word << 6) + highestBit (touched[word]) + 1) * figureCells;
+            break;
+        }
+    return span;
+}
+
+// The first pixel from `from` on, before `to`, whose cells may hold points (one a point was laid
+// in, or the one after it), or with `holding` false, the first whose cells hold none. `to` if
+// there is none.
+int nextPixelWhere (const uint64_t* touched, int from, int to, bool holding) noexcept
 {
     for (auto word = from >> 6; word << 6 < to; ++word)
     {
         auto bits = touched[word] | (touched[word] << 1) | (word > 0 ? touched[word - 1] >> 63 : 0);
+        if (! holding)
+            bits = ~bits;
         if (word == from >> 6)
             bits &= ~(uint64_t) 0 << (from & 63);
         if (bits != 0)
-            return std::min (to, (word << 6) + __builtin_ctzll (bits));
+            return std::min (to, (word << 6) + lowestBit (bits));
     }
     return to;
+}
+
+// The pixels of a block whose cells may hold points: from the one of its lowest cell to the one
+// after its highest, within firstPixel and endPixel. Left of them a row has no level; right of them
+// up to endPixel, each row one level.
+struct PixelSpan
+{
+    int from, to;
+};
+
+PixelSpan pointsSpan (int lowCell, int highCell, int firstPixel, int endPixel) noexcept
+{
+    const auto from = std::clamp (lowCell / figureCells, firstPixel, endPixel);
+    return { from, std::clamp (highCell / figureCells + 1, from, endPixel) };
 }
 
 // The levels of a block's rows from its cells, which are left clear, as are the touched bits: a
@@ -1722,14 +1811,8 @@ KAVRIN_WIDE_VECTORS
 void blockLevels (uint32_t* cells, uint64_t* touched, int lowCell, int highCell, int firstPixel, int endPixel, int width,
                   int numRows, uint8_t* out)
 {
-    const auto from = std::clamp (lowCell / figureCells, firstPixel, endPixel);
-    const auto to = std::clamp (highCell / figureCells + 1, from, endPixel);
+    const auto [from, to] = pointsSpan (lowCell, highCell, firstPixel, endPixel);
     uint32_t ends[blockRows];
-    // Pixels from `begin` to `end` whose cells hold no point: each row's level as it stands.
-    const auto fill = [out, width, numRows, &ends] (int begin, int end) {
-        for (int r = 0; r < numRows && begin < end; ++r)
-            std::memset (out + r * width + begin, (int) ends[r], (size_t) (end - begin));
-    };
 
 #if defined(__GNUC__)
     // A cell's winding counts by its magnitude, at most a full row.
@@ -1742,16 +1825,12 @@ void blockLevels (uint32_t* cells, uint64_t* touched, int lowCell, int highCell,
         running += d;
         store (cells + c * blockRows, Uints {});
     }
-    const auto levelsNow = [&running, &full, &ends] {
+    const auto levelsNow = [&running, &full, &ends] () KAVRIN_INLINE_LAMBDA {
         Uints last;
         magnitudeAtMost (running, full, last);
         store (ends, (last + 128) >> 8);
     };
-
-    levelsNow();
-    fill (from, nextTouchedPixel (touched, from, to));
-    for (auto p = nextTouchedPixel (touched, from, to); p < to;)
-    {
+    const auto sweepPixel = [&] (int p) KAVRIN_INLINE_LAMBDA {
         auto* cell = cells + p * figureCells * blockRows;
         Uints sum {};
         for (int j = 0; j < figureCells; ++j)
@@ -1767,17 +1846,7 @@ void blockLevels (uint32_t* cells, uint64_t* touched, int lowCell, int highCell,
         const auto level = ((sum >> figureCellBits) + 128) >> 8;
         for (int r = 0; r < numRows; ++r)
             out[r * width + p] = (uint8_t) level[r];
-
-        const auto next = nextTouchedPixel (touched, p + 1, to);
-        if (next > p + 1)
-        {
-            levelsNow();
-            fill (p + 1, next);
-        }
-        p = next;
-    }
-
-    levelsNow();
+    };
 #else
     const auto limited = [] (uint32_t winding) { return std::min ((int32_t) winding < 0 ? 0u - winding : winding, fullRow); };
     uint32_t running[blockRows] {};
@@ -1791,11 +1860,7 @@ void blockLevels (uint32_t* cells, uint64_t* touched, int lowCell, int highCell,
         for (int r = 0; r < blockRows; ++r)
             ends[r] = (limited (running[r]) + 128) >> 8;
     };
-
-    levelsNow();
-    fill (from, nextTouchedPixel (touched, from, to));
-    for (auto p = nextTouchedPixel (touched, from, to); p < to;)
-    {
+    const auto sweepPixel = [&] (int p) {
         for (int r = 0; r < numRows; ++r)
         {
             uint32_t sum = 0;
@@ -1808,14 +1873,23 @@ void blockLevels (uint32_t* cells, uint64_t* touched, int lowCell, int highCell,
             }
             out[r * width + p] = (uint8_t) ((sum / figureCells + 128) >> 8);
         }
-
-        const auto next = nextTouchedPixel (touched, p + 1, to);
-        levelsNow();
-        fill (p + 1, next);
-        p = next;
-    }
-    levelsNow();
+    };
 #endif
+
+    // Runs of pixels whose cells hold no point take each row's level as it stands; the runs
+    // between them are swept cell by cell.
+    levelsNow();
+    for (auto p = from; p < to;)
+    {
+        const auto swept = nextPixelWhere (touched, p, to, true);
+        for (int r = 0; r < numRows && p < swept; ++r)
+            std::memset (out + r * width + p, (int) ends[r], (size_t) (swept - p));
+
+        const auto sweptEnd = nextPixelWhere (touched, swept, to, false);
+        for (p = swept; p < sweptEnd; ++p)
+            sweepPixel (p);
+        levelsNow();
+    }
 
     for (int c = std::max (to * figureCells, lowCell); c <= highCell; ++c)
         std::fill (cells + c * blockRows, cells + (c + 1) * blockRows, 0);
@@ -1847,10 +1921,15 @@ void TraceRasteriser::Layer::renderRows (int pictureWidth, int pictureHeight)
         levels.resize ((size_t) pictureWidth * (size_t) pictureHeight);
 
     const auto numCells = pictureWidth * figureCells;
-    rowCells.assign (((size_t) numCells + 2) * blockRows, 0);
-    touched.assign ((size_t) pictureWidth / 64 + 2, 0);
+    // Every block leaves the cells and the touched bits clear, so they are cleared only when
+    // their size changes.
+    if (rowCells.size() != ((size_t) numCells + 2) * blockRows)
+        rowCells.assign (((size_t) numCells + 2) * blockRows, 0);
+    if (touched.size() != (size_t) pictureWidth / 64 + 2)
+        touched.assign ((size_t) pictureWidth / 64 + 2, 0);
     if (stripRows.size() < (size_t) numStrips * (size_t) pictureHeight)
         stripRows.resize ((size_t) numStrips * (size_t) pictureHeight);
+    std::fill (stripRows.begin(), stripRows.end(), 0);
 
     // By first row; the rows end with the last edge.
     orderByKey (rowEdges, pictureHeight, [] (const RowEdge& e) { return (int) (e.y1 >> 8); }, rowStart, rowOrder, rowNext);
@@ -1871,23 +1950,31 @@ void TraceRasteriser::Layer::renderRows (int pictureWidth, int pictureHeight)
         for (auto i = rowStart[(size_t) blockTop]; i < rowStart[(size_t) blockEnd]; ++i)
             activeRowEdges.push_back (rowEdges[(size_t) rowOrder[(size_t) i]]);
 
-        RowBlock block { rowCells.data(), touched.data(), blockTop, rightLimit, std::numeric_limits<int>::max(), -1 };
+        RowBlock block { rowCells.data(), touched.data(), blockTop, rightLimit };
         auto numActive = activeRowEdges.size();
         addBlockPoints (block, activeRowEdges.data(), numActive);
         activeRowEdges.resize (numActive);
 
-        blockLevels (rowCells.data(), touched.data(), block.lowCell, block.highCell, firstPixel, endPixel, pictureWidth,
+        const auto cells = touchedCells (touched.data(), (int) touched.size());
+        blockLevels (rowCells.data(), touched.data(), cells.lowCell, cells.highCell, firstPixel, endPixel, pictureWidth,
                      blockEnd - blockTop, levels.data() + (size_t) blockTop * (size_t) pictureWidth);
 
-        // Which strips each row draws in, so that the composite passes over the rest.
+        // Which strips each row draws in, so that the composite passes over the rest: those of
+        // the pixels with points, and those after them if the row's level there is not zero.
+        const auto span = pointsSpan (cells.lowCell, cells.highCell, firstPixel, endPixel);
         for (int y = blockTop; y < blockEnd; ++y)
         {
             const auto* row = levels.data() + (size_t) y * (size_t) pictureWidth;
-            for (int strip = 0; strip < numStrips; ++strip)
+            const auto end = span.to < endPixel && row[span.to] != 0 ? endPixel : span.to;
+            for (int strip = span.from / stripPixels; strip * stripPixels < end; ++strip)
             {
                 const auto x = strip * stripPixels;
                 uint64_t eight = 0;
-                std::memcpy (&eight, row + x, (size_t) std::min (stripPixels, pictureWidth - x));
+                static_assert (sizeof (eight) == stripPixels);
+                if (x + stripPixels <= pictureWidth)
+                    std::memcpy (&eight, row + x, sizeof (eight));
+                else
+                    std::memcpy (&eight, row + x, (size_t) (pictureWidth - x));
                 stripRows[(size_t) strip * (size_t) pictureHeight + (size_t) y] = eight != 0 ? 1 : 0;
                 if (eight != 0)
                 {
