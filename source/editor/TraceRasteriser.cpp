@@ -1806,9 +1806,10 @@ PixelSpan pointsSpan (int lowCell, int highCell, int firstPixel, int endPixel) n
 // The levels of a block's rows from its cells, which are left clear, as are the touched bits: a
 // cell's winding is the sum of the points to its left, limited to a full row, and a pixel's level
 // the mean of its cells'. Only the cells lowCell to highCell hold points, and only in the pixels
-// touched: elsewhere the winding stays as it is, so those pixels take one level per row.
+// touched: elsewhere the winding stays as it is, so those pixels take one level per row. Gives the
+// pixels whose cells may have held points.
 KAVRIN_WIDE_VECTORS
-void blockLevels (uint32_t* cells, uint64_t* touched, int lowCell, int highCell, int firstPixel, int endPixel, int width,
+PixelSpan blockLevels (uint32_t* cells, uint64_t* touched, int lowCell, int highCell, int firstPixel, int endPixel, int width,
                   int numRows, uint8_t* out)
 {
     const auto [from, to] = pointsSpan (lowCell, highCell, firstPixel, endPixel);
@@ -1903,6 +1904,8 @@ void blockLevels (uint32_t* cells, uint64_t* touched, int lowCell, int highCell,
         std::fill (row + to, row + endPixel, (uint8_t) ends[r]);
         std::fill (row + endPixel, row + width, 0);
     }
+
+    return { from, to };
 }
 } // namespace
 
@@ -1929,7 +1932,7 @@ void TraceRasteriser::Layer::renderRows (int pictureWidth, int pictureHeight)
         touched.assign ((size_t) pictureWidth / 64 + 2, 0);
     if (stripRows.size() < (size_t) numStrips * (size_t) pictureHeight)
         stripRows.resize ((size_t) numStrips * (size_t) pictureHeight);
-    std::fill (stripRows.begin(), stripRows.end(), 0);
+    std::fill_n (stripRows.begin(), (size_t) numStrips * (size_t) pictureHeight, 0);
 
     // By first row; the rows end with the last edge.
     orderByKey (rowEdges, pictureHeight, [] (const RowEdge& e) { return (int) (e.y1 >> 8); }, rowStart, rowOrder, rowNext);
@@ -1956,12 +1959,12 @@ void TraceRasteriser::Layer::renderRows (int pictureWidth, int pictureHeight)
         activeRowEdges.resize (numActive);
 
         const auto cells = touchedCells (touched.data(), (int) touched.size());
-        blockLevels (rowCells.data(), touched.data(), cells.lowCell, cells.highCell, firstPixel, endPixel, pictureWidth,
-                     blockEnd - blockTop, levels.data() + (size_t) blockTop * (size_t) pictureWidth);
+        const auto span = blockLevels (rowCells.data(), touched.data(), cells.lowCell, cells.highCell, firstPixel, endPixel,
+                                       pictureWidth, blockEnd - blockTop,
+                                       levels.data() + (size_t) blockTop * (size_t) pictureWidth);
 
         // Which strips each row draws in, so that the composite passes over the rest: those of
         // the pixels with points, and those after them if the row's level there is not zero.
-        const auto span = pointsSpan (cells.lowCell, cells.highCell, firstPixel, endPixel);
         for (int y = blockTop; y < blockEnd; ++y)
         {
             const auto* row = levels.data() + (size_t) y * (size_t) pictureWidth;
