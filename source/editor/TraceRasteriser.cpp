@@ -156,8 +156,7 @@ struct TraceRasteriser::Layer
     std::vector<int> rowOrder, rowStart, rowNext;
     std::vector<RowEdge> activeRowEdges;
     std::vector<uint32_t> rowCells;   // windings, wrapping as the deltas do
-    std::vector<uint8_t> levels;   // [row][pixel], 0 to 255, for the rows levelTop .. levelBottom
-    int levelTop = 0, levelBottom = 0;
+    std::vector<uint8_t> levels;   // [row][pixel], 0 to 255, in the rows the edges reach
     std::vector<uint64_t> touched;   // the pixels a block's points reached, a bit each
     // Per strip: which rows have a level above zero there ([strip][row]), and the first and last
     // of them (none: first > last).
@@ -1913,7 +1912,6 @@ void TraceRasteriser::Layer::renderRows (int pictureWidth, int pictureHeight)
 {
     // A figure wholly beside the picture draws nothing in it, even where the arithmetic above,
     // on far-off points, would put some of its crossings there.
-    levelTop = levelBottom = 0;
     const auto numStrips = (pictureWidth + stripPixels - 1) / stripPixels;
     stripFirstRow.assign ((size_t) numStrips, pictureHeight);
     stripLastRow.assign ((size_t) numStrips, -1);
@@ -1941,8 +1939,8 @@ void TraceRasteriser::Layer::renderRows (int pictureWidth, int pictureHeight)
         lowestEnd = std::max (lowestEnd, e.y2);
     activeRowEdges.clear();
 
-    levelTop = (int) (rowEdges[(size_t) rowOrder.front()].y1 >> 8);
-    levelBottom = (int) ((lowestEnd + 255) >> 8);
+    const auto levelTop = (int) (rowEdges[(size_t) rowOrder.front()].y1 >> 8);
+    const auto levelBottom = (int) ((lowestEnd + 255) >> 8);
     const auto firstPixel = std::clamp ((int) left, 0, pictureWidth);
     const auto endPixel = std::clamp ((int) std::ceil (right) + 1, firstPixel, pictureWidth);
     const auto rightLimit = (int64_t) pictureWidth * 256 - 1;
