@@ -634,10 +634,32 @@ void compositeStrip (TraceRasteriser::Layer* const* layers, int numLayers, int s
                     next = std::min (next, row);
         return next;
     };
+    // Whether only figures may draw in a row: they say row by row where they draw in a strip.
+    const auto onlyFiguresAt = [layers, numLayers] (int y) {
+        for (int l = 0; l < numLayers; ++l)
+            if (! layers[l]->byRows && y >= layers[l]->firstRow && y < layers[l]->endRow)
+                return false;
+        return true;
+    };
+    // The first row from y on, before end, where a figure draws in the strip.
+    const auto nextFigureRow = [layers, numLayers] (int y, int end) {
+        for (int l = 0; l < numLayers; ++l)
+        {
+            const auto& layer = *layers[l];
+            const auto from = std::max (y, layer.firstRow), to = std::min (end, layer.endRow);
+            if (layer.byRows && from < to)
+                if (const auto* found = std::memchr (layer.stripDrawn + from, 1, (size_t) (to - from)))
+                    end = (int) (static_cast<const uint8_t*> (found) - layer.stripDrawn);
+        }
+        return end;
+    };
     uint32_t fullLayers = 0;
+    auto onlyFigures = false;
     auto changeRow = std::numeric_limits<int>::min();
 
-    for (int y = std::min (firstY, rowTop); y < std::max (endY, rowBottom); ++y)
+    // Over what dest holds, a row nothing draws in is left alone, so only the layers' rows are
+    // visited.
+    for (int y = over ? rowTop : std::min (firstY, rowTop); y < (over ? rowBottom : std::max (endY, rowBottom)); ++y)
     {
         auto* pixels = dest.getPixelPointer (x, y);
 
@@ -650,9 +672,12 @@ void compositeStrip (TraceRasteriser::Layer* const* layers, int numLayers, int s
 
         if (y >= changeRow)
         {
-            fullLayers = fullLayersAt (y);
+            // (Where only figures may draw, the rows they leave alone are passed over below.)
+            onlyFigures = onlyFiguresAt (y);
+            fullLayers = onlyFigures ? 0 : fullLayersAt (y);
             changeRow = nextChange (y);
         }
+
 
         if (fullLayers != 0)
         {
@@ -713,11 +738,19 @@ void compositeStrip (TraceRasteriser::Layer* const* layers, int numLayers, int s
             blendRow (strength, layer.colourAt (y), red, green, blue, through);
         }
 
-        // A row no layer draws in stays as it is, or transparent.
+        // A row no layer draws in stays as it is, or transparent; where only figures may draw, so
+        // do the rows after it up to the next where one does.
         if (drawn)
+        {
             write (pixels, numPixels, red, green, blue, through);
-        else if (! over)
-            std::memset (pixels, 0, (size_t) numPixels * sizeof (juce::PixelARGB));
+            continue;
+        }
+
+        const auto next = onlyFigures ? nextFigureRow (y + 1, std::min (changeRow, rowBottom)) : y + 1;
+        for (; y < next; ++y)
+            if (! over)
+                std::memset (dest.getPixelPointer (x, y), 0, (size_t) numPixels * sizeof (juce::PixelARGB));
+        y = next - 1;
     }
 }
 } // namespace
@@ -1788,30 +1821,39 @@ int nextPixelWhere (const uint64_t* touched, int from, int to, bool holding) noe
     return to;
 }
 
-// The pixels of a block whose cells may hold points: from the one of its lowest cell to the one
-// after its highest, within firstPixel and endPixel. Left of them a row has no level; right of them
-// up to endPixel, each row one level.
-struct PixelSpan
+// Which rows of each strip a figure draws in ([strip][row], of a picture `height` rows tall), and
+// each strip's first and last such row.
+struct StripRows
 {
-    int from, to;
-};
+    uint8_t* rows;
+    int height;
+    int* first;
+    int* last;
 
-PixelSpan pointsSpan (int lowCell, int highCell, int firstPixel, int endPixel) noexcept
-{
-    const auto from = std::clamp (lowCell / figureCells, firstPixel, endPixel);
-    return { from, std::clamp (highCell / figureCells + 1, from, endPixel) };
-}
+    // Pixels from to end in the rows top to top + count.
+    void mark (int from, int end, int top, int count) noexcept
+    {
+        for (auto strip = from / stripPixels; strip * stripPixels < end; ++strip)
+        {
+            std::memset (rows + (size_t) strip * (size_t) height + (size_t) top, 1, (size_t) count);
+            first[strip] = std::min (first[strip], top);
+            last[strip] = std::max (last[strip], top + count - 1);
+        }
+    }
+};
 
 // The levels of a block's rows from its cells, which are left clear, as are the touched bits: a
 // cell's winding is the sum of the points to its left, limited to a full row, and a pixel's level
 // the mean of its cells'. Only the cells lowCell to highCell hold points, and only in the pixels
-// touched: elsewhere the winding stays as it is, so those pixels take one level per row. Gives the
-// pixels whose cells may have held points.
+// touched: elsewhere the winding stays as it is, so those pixels take one level per row. The
+// block's rows start at picture row top; the strips of the pixels worked out, and those of the
+// pixels whose row keeps a level above zero, are marked drawn in those rows.
 KAVRIN_WIDE_VECTORS
-PixelSpan blockLevels (uint32_t* cells, uint64_t* touched, int lowCell, int highCell, int firstPixel, int endPixel, int width,
-                  int numRows, uint8_t* out)
+void blockLevels (uint32_t* cells, uint64_t* touched, int lowCell, int highCell, int firstPixel, int endPixel, int width,
+                  int top, int numRows, uint8_t* out, StripRows& drawn)
 {
-    const auto [from, to] = pointsSpan (lowCell, highCell, firstPixel, endPixel);
+    const auto from = std::clamp (lowCell / figureCells, firstPixel, endPixel);
+    const auto to = std::clamp (highCell / figureCells + 1, from, endPixel);
     uint32_t ends[blockRows];
 
 #if defined(__GNUC__)
@@ -1878,33 +1920,45 @@ PixelSpan blockLevels (uint32_t* cells, uint64_t* touched, int lowCell, int high
 
     // Runs of pixels whose cells hold no point take each row's level as it stands; the runs
     // between them are swept cell by cell.
+    // (Those pixels are marked drawn in every row of the block.)
+    const auto keepLevels = [&] (int begin, int end) {
+        for (int r = 0; r < numRows && begin < end; ++r)
+        {
+            std::memset (out + r * width + begin, (int) ends[r], (size_t) (end - begin));
+            if (ends[r] != 0)
+                drawn.mark (begin, end, top + r, 1);
+        }
+    };
+
     levelsNow();
     for (auto p = from; p < to;)
     {
         const auto swept = nextPixelWhere (touched, p, to, true);
-        for (int r = 0; r < numRows && p < swept; ++r)
-            std::memset (out + r * width + p, (int) ends[r], (size_t) (swept - p));
+        keepLevels (p, swept);
 
         const auto sweptEnd = nextPixelWhere (touched, swept, to, false);
+        if (swept < sweptEnd)
+            drawn.mark (swept, sweptEnd, top, numRows);
         for (p = swept; p < sweptEnd; ++p)
             sweepPixel (p);
         levelsNow();
     }
+    keepLevels (to, endPixel);
 
     for (int c = std::max (to * figureCells, lowCell); c <= highCell; ++c)
         std::fill (cells + c * blockRows, cells + (c + 1) * blockRows, 0);
     if (lowCell <= highCell)
         std::fill (touched + (lowCell >> (figureCellBits + 6)), touched + (highCell >> (figureCellBits + 6)) + 1, 0);
 
+    // Beside those pixels, the composite reads only what shares a strip with them.
+    const auto stripStart = from / stripPixels * stripPixels;
+    const auto stripEnd = std::min (width, (endPixel + stripPixels - 1) / stripPixels * stripPixels);
     for (int r = 0; r < numRows; ++r)
     {
         auto* row = out + r * width;
-        std::fill (row, row + from, 0);
-        std::fill (row + to, row + endPixel, (uint8_t) ends[r]);
-        std::fill (row + endPixel, row + width, 0);
+        std::fill (row + stripStart, row + from, 0);
+        std::fill (row + endPixel, row + stripEnd, 0);
     }
-
-    return { from, to };
 }
 } // namespace
 
@@ -1931,6 +1985,7 @@ void TraceRasteriser::Layer::renderRows (int pictureWidth, int pictureHeight)
     if (stripRows.size() < (size_t) numStrips * (size_t) pictureHeight)
         stripRows.resize ((size_t) numStrips * (size_t) pictureHeight);
     std::fill_n (stripRows.begin(), (size_t) numStrips * (size_t) pictureHeight, 0);
+    StripRows drawn { stripRows.data(), pictureHeight, stripFirstRow.data(), stripLastRow.data() };
 
     // By first row; the rows end with the last edge.
     orderByKey (rowEdges, pictureHeight, [] (const RowEdge& e) { return (int) (e.y1 >> 8); }, rowStart, rowOrder, rowNext);
@@ -1957,33 +2012,8 @@ void TraceRasteriser::Layer::renderRows (int pictureWidth, int pictureHeight)
         activeRowEdges.resize (numActive);
 
         const auto cells = touchedCells (touched.data(), (int) touched.size());
-        const auto span = blockLevels (rowCells.data(), touched.data(), cells.lowCell, cells.highCell, firstPixel, endPixel,
-                                       pictureWidth, blockEnd - blockTop,
-                                       levels.data() + (size_t) blockTop * (size_t) pictureWidth);
-
-        // Which strips each row draws in, so that the composite passes over the rest: those of
-        // the pixels with points, and those after them if the row's level there is not zero.
-        for (int y = blockTop; y < blockEnd; ++y)
-        {
-            const auto* row = levels.data() + (size_t) y * (size_t) pictureWidth;
-            const auto end = span.to < endPixel && row[span.to] != 0 ? endPixel : span.to;
-            for (int strip = span.from / stripPixels; strip * stripPixels < end; ++strip)
-            {
-                const auto x = strip * stripPixels;
-                uint64_t eight = 0;
-                static_assert (sizeof (eight) == stripPixels);
-                if (x + stripPixels <= pictureWidth)
-                    std::memcpy (&eight, row + x, sizeof (eight));
-                else
-                    std::memcpy (&eight, row + x, (size_t) (pictureWidth - x));
-                stripRows[(size_t) strip * (size_t) pictureHeight + (size_t) y] = eight != 0 ? 1 : 0;
-                if (eight != 0)
-                {
-                    stripFirstRow[(size_t) strip] = std::min (stripFirstRow[(size_t) strip], y);
-                    stripLastRow[(size_t) strip] = y;
-                }
-            }
-        }
+        blockLevels (rowCells.data(), touched.data(), cells.lowCell, cells.highCell, firstPixel, endPixel, pictureWidth,
+                     blockTop, blockEnd - blockTop, levels.data() + (size_t) blockTop * (size_t) pictureWidth, drawn);
     }
 }
 
