@@ -156,13 +156,14 @@ struct TraceRasteriser::Layer
     std::vector<int> rowOrder, rowStart, rowNext;
     std::vector<RowEdge> activeRowEdges;
     std::vector<uint32_t> rowCells;   // windings, wrapping as the deltas do
-    std::vector<uint8_t> levels;   // [row][pixel], 0 to 255, in the rows the edges reach
+    std::vector<uint8_t> levels;   // [strip][row][pixel in the strip], 0 to 255, in the rows the edges reach
     std::vector<uint64_t> touched;   // the pixels a block's points reached, a bit each
     // Per strip: which rows have a level above zero there ([strip][row]), and the first and last
     // of them (none: first > last).
     std::vector<uint8_t> stripRows;
     std::vector<int> stripFirstRow, stripLastRow;
     const uint8_t* stripDrawn = nullptr;   // the current strip's rows
+    const uint8_t* stripLevels = nullptr;  // and their levels
 
     void addRowEdge (float x1, float y1, float x2, float y2, int pictureWidth, int pictureHeight);
     void renderRows (int pictureWidth, int pictureHeight);
@@ -724,7 +725,7 @@ void compositeStrip (TraceRasteriser::Layer* const* layers, int numLayers, int s
             Floats strength;
             if (layer.byRows)
             {
-                strengthOfLevels (layer.levels.data() + (size_t) y * (size_t) width + (size_t) x, numPixels, strength);
+                strengthOfLevels (layer.stripLevels + (size_t) y * stripPixels, numPixels, strength);
             }
             else if (y > layer.lastRow)
             {
@@ -1547,8 +1548,7 @@ using RowEdge = TraceRasteriser::Layer::RowEdge;
 struct RowBlock
 {
     uint32_t* cells;   // [cell * blockRows + row in the block]
-    uint64_t* touched;   // the pixels whose cells a point was laid in, a bit each (a point also
-                         // reaches the next cell, which may be the next pixel's)
+    uint64_t* touched;   // the pixels whose cells a point was laid in, a bit each
     int top;          // the block's first row
     int64_t rightLimit;
 
@@ -1584,7 +1584,7 @@ inline void addPoint (RowBlock& block, const RowEdge& e, int64_t y, int64_t step
     auto* row = block.cells + ((y >> 8) - block.top);
     row[cell * blockRows] += (uint32_t) (weight * (256 - fraction));
     row[(cell + 1) * blockRows] += (uint32_t) (weight * fraction);
-    block.touch (cell, cell);
+    block.touch (cell, cell + 1);
 }
 
 #if defined(__GNUC__)
@@ -1631,7 +1631,7 @@ KAVRIN_ALWAYS_INLINE void addPoints (RowBlock& block, const RowEdge& e, const Do
     // The points of an edge lie in order along it.
     const auto firstCell = index[first] / blockRows, lastCell = index[end - 1] / blockRows;
     const auto leftCell = std::min (firstCell, lastCell), rightCell = std::max (firstCell, lastCell);
-    block.touch (leftCell, rightCell);
+    block.touch (leftCell, rightCell + 1);   // (a point reaches the next cell too)
 }
 
 KAVRIN_ALWAYS_INLINE void laneNumbers (Ints& lanes) noexcept
@@ -1778,8 +1778,8 @@ int highestBit (uint64_t bits) noexcept   // bits not zero
 #endif
 }
 
-// The cells that may hold points, from those of the first pixel touched to the cell after those
-// of the last (a point reaches the next cell too); lowCell above highCell with none.
+// The cells that may hold points, from the first of the first pixel touched to the last of the
+// last; lowCell above highCell with none.
 struct CellSpan
 {
     int lowCell = std::numeric_limits<int>::max(), highCell = -1;
@@ -1797,20 +1797,19 @@ CellSpan touchedCells (const uint64_t* touched, int numWords) noexcept
     for (int word = numWords; --word >= 0;)
         if (touched[word] != 0)
         {
-            span.highCell = ((word << 6) + highestBit (touched[word]) + 1) * figureCells;
+            span.highCell = ((word << 6) + highestBit (touched[word]) + 1) * figureCells - 1;
             break;
         }
     return span;
 }
 
-// The first pixel from `from` on, before `to`, whose cells may hold points (one a point was laid
-// in, or the one after it), or with `holding` false, the first whose cells hold none. `to` if
-// there is none.
+// The first pixel from `from` on, before `to`, whose cells may hold points, or with `holding`
+// false, the first whose cells hold none. `to` if there is none.
 int nextPixelWhere (const uint64_t* touched, int from, int to, bool holding) noexcept
 {
     for (auto word = from >> 6; word << 6 < to; ++word)
     {
-        auto bits = touched[word] | (touched[word] << 1) | (word > 0 ? touched[word - 1] >> 63 : 0);
+        auto bits = touched[word];
         if (! holding)
             bits = ~bits;
         if (word == from >> 6)
@@ -1842,6 +1841,44 @@ struct StripRows
     }
 };
 
+// A figure's levels strip by strip: the eight pixels of a strip row side by side and a strip's rows
+// one after another, so that a block's rows of a strip share a cache line, and the composite reads
+// a strip as one run.
+struct StripLevels
+{
+    uint8_t* levels;
+    int height;
+
+    uint8_t* at (int pixel, int row) const noexcept
+    {
+        return levels + ((size_t) (pixel / stripPixels) * (size_t) height + (size_t) row) * stripPixels
+             + (size_t) (pixel % stripPixels);
+    }
+
+    // One level for the pixels begin to end of a row: a whole strip in one store, a part of one
+    // pixel by pixel.
+    void fill (int begin, int end, int row, uint8_t level) const noexcept
+    {
+        while (begin < end)
+        {
+            const auto stripEnd = std::min (end, (begin / stripPixels + 1) * stripPixels);
+            auto* pixels = at (begin, row);
+            if (stripEnd - begin == stripPixels)
+            {
+                const auto eight = (uint64_t) level * 0x0101010101010101ull;
+                static_assert (sizeof (eight) == stripPixels);
+                std::memcpy (pixels, &eight, sizeof (eight));
+            }
+            else
+            {
+                for (int i = 0; i < stripEnd - begin; ++i)
+                    pixels[i] = level;
+            }
+            begin = stripEnd;
+        }
+    }
+};
+
 // The levels of a block's rows from its cells, which are left clear, as are the touched bits: a
 // cell's winding is the sum of the points to its left, limited to a full row, and a pixel's level
 // the mean of its cells'. Only the cells lowCell to highCell hold points, and only in the pixels
@@ -1850,7 +1887,7 @@ struct StripRows
 // pixels whose row keeps a level above zero, are marked drawn in those rows.
 KAVRIN_WIDE_VECTORS
 void blockLevels (uint32_t* cells, uint64_t* touched, int lowCell, int highCell, int firstPixel, int endPixel, int width,
-                  int top, int numRows, uint8_t* out, StripRows& drawn)
+                  int top, int numRows, const StripLevels& out, StripRows& drawn)
 {
     const auto from = std::clamp (lowCell / figureCells, firstPixel, endPixel);
     const auto to = std::clamp (highCell / figureCells + 1, from, endPixel);
@@ -1886,8 +1923,9 @@ void blockLevels (uint32_t* cells, uint64_t* touched, int lowCell, int highCell,
         }
 
         const auto level = ((sum >> figureCellBits) + 128) >> 8;
+        auto* column = out.at (p, top);
         for (int r = 0; r < numRows; ++r)
-            out[r * width + p] = (uint8_t) level[r];
+            column[r * stripPixels] = (uint8_t) level[r];
     };
 #else
     const auto limited = [] (uint32_t winding) { return std::min ((int32_t) winding < 0 ? 0u - winding : winding, fullRow); };
@@ -1903,6 +1941,7 @@ void blockLevels (uint32_t* cells, uint64_t* touched, int lowCell, int highCell,
             ends[r] = (limited (running[r]) + 128) >> 8;
     };
     const auto sweepPixel = [&] (int p) {
+        auto* column = out.at (p, top);
         for (int r = 0; r < numRows; ++r)
         {
             uint32_t sum = 0;
@@ -1913,20 +1952,31 @@ void blockLevels (uint32_t* cells, uint64_t* touched, int lowCell, int highCell,
                 cell = 0;
                 sum += limited (running[r]);
             }
-            out[r * width + p] = (uint8_t) ((sum / figureCells + 128) >> 8);
+            column[r * stripPixels] = (uint8_t) ((sum / figureCells + 128) >> 8);
         }
     };
 #endif
 
     // Runs of pixels whose cells hold no point take each row's level as it stands; the runs
     // between them are swept cell by cell.
-    // (Those pixels are marked drawn in every row of the block.)
+    // (Those pixels are marked drawn in every row of the block.) A row that keeps no level draws
+    // nothing in the strips wholly within such a run, which are never read: only its first and
+    // last strip, which it may share, are written.
     const auto keepLevels = [&] (int begin, int end) {
+        const auto firstStripEnd = std::min (end, (begin / stripPixels + 1) * stripPixels);
+        const auto lastStripStart = std::max (firstStripEnd, (end - 1) / stripPixels * stripPixels);
         for (int r = 0; r < numRows && begin < end; ++r)
         {
-            std::memset (out + r * width + begin, (int) ends[r], (size_t) (end - begin));
-            if (ends[r] != 0)
+            const auto level = (uint8_t) ends[r];
+            if (level != 0)
+            {
+                out.fill (begin, end, top + r, level);
                 drawn.mark (begin, end, top + r, 1);
+                continue;
+            }
+
+            out.fill (begin, firstStripEnd, top + r, 0);
+            out.fill (lastStripStart, end, top + r, 0);
         }
     };
 
@@ -1955,9 +2005,8 @@ void blockLevels (uint32_t* cells, uint64_t* touched, int lowCell, int highCell,
     const auto stripEnd = std::min (width, (endPixel + stripPixels - 1) / stripPixels * stripPixels);
     for (int r = 0; r < numRows; ++r)
     {
-        auto* row = out + r * width;
-        std::fill (row + stripStart, row + from, 0);
-        std::fill (row + endPixel, row + stripEnd, 0);
+        out.fill (stripStart, from, top + r, 0);
+        out.fill (endPixel, stripEnd, top + r, 0);
     }
 }
 } // namespace
@@ -1972,8 +2021,8 @@ void TraceRasteriser::Layer::renderRows (int pictureWidth, int pictureHeight)
     if (rowEdges.empty() || ! (left < right))
         return;
 
-    if (levels.size() < (size_t) pictureWidth * (size_t) pictureHeight)
-        levels.resize ((size_t) pictureWidth * (size_t) pictureHeight);
+    if (levels.size() < (size_t) numStrips * (size_t) pictureHeight * stripPixels)
+        levels.resize ((size_t) numStrips * (size_t) pictureHeight * stripPixels);
 
     const auto numCells = pictureWidth * figureCells;
     // Every block leaves the cells and the touched bits clear, so they are cleared only when
@@ -2011,9 +2060,10 @@ void TraceRasteriser::Layer::renderRows (int pictureWidth, int pictureHeight)
         addBlockPoints (block, activeRowEdges.data(), numActive);
         activeRowEdges.resize (numActive);
 
-        const auto cells = touchedCells (touched.data(), (int) touched.size());
+        auto cells = touchedCells (touched.data(), (int) touched.size());
+        cells.highCell = std::min (cells.highCell, numCells + 1);   // the last a point reaches
         blockLevels (rowCells.data(), touched.data(), cells.lowCell, cells.highCell, firstPixel, endPixel, pictureWidth,
-                     blockTop, blockEnd - blockTop, levels.data() + (size_t) blockTop * (size_t) pictureWidth, drawn);
+                     blockTop, blockEnd - blockTop, StripLevels { levels.data(), pictureHeight }, drawn);
     }
 }
 
@@ -2067,9 +2117,9 @@ void TraceRasteriser::compositeInto (const juce::Image::BitmapData& dest, bool o
                 layer->firstRow = layer->stripFirstRow[(size_t) strip];
                 layer->lastRow = layer->stripLastRow[(size_t) strip];
                 layer->endRow = layer->lastRow + 1;
-                layer->stripDrawn = layer->firstRow <= layer->lastRow
-                                        ? layer->stripRows.data() + (size_t) strip * (size_t) height
-                                        : nullptr;
+                const auto drawsHere = layer->firstRow <= layer->lastRow;
+                layer->stripDrawn = drawsHere ? layer->stripRows.data() + (size_t) strip * (size_t) height : nullptr;
+                layer->stripLevels = drawsHere ? layer->levels.data() + (size_t) strip * (size_t) height * stripPixels : nullptr;
                 continue;
             }
 
