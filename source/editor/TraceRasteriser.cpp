@@ -155,9 +155,7 @@ struct TraceRasteriser::Layer
     std::vector<RowEdge> rowEdges;
     std::vector<int> rowOrder, rowStart, rowNext;
     std::vector<RowEdge> activeRowEdges;
-    std::vector<uint32_t> rowCells;   // windings, wrapping as the deltas do
     std::vector<uint8_t> levels;   // [strip][row][pixel in the strip], 0 to 255, in the rows the edges reach
-    std::vector<uint64_t> touched;   // the pixels a block's points reached, a bit each
     // Per strip: which rows have a level above zero there ([strip][row]), and the first and last
     // of them (none: first > last).
     std::vector<uint8_t> stripRows;
@@ -166,7 +164,8 @@ struct TraceRasteriser::Layer
     const uint8_t* stripLevels = nullptr;  // and their levels
 
     void addRowEdge (float x1, float y1, float x2, float y2, int pictureWidth, int pictureHeight);
-    void renderRows (int pictureWidth, int pictureHeight);
+    // rowCells and touched are scratch that every call leaves clear, so figure layers share them.
+    void renderRows (int pictureWidth, int pictureHeight, std::vector<uint32_t>& rowCells, std::vector<uint64_t>& touched);
 };
 
 namespace
@@ -2011,7 +2010,8 @@ void blockLevels (uint32_t* cells, uint64_t* touched, int lowCell, int highCell,
 }
 } // namespace
 
-void TraceRasteriser::Layer::renderRows (int pictureWidth, int pictureHeight)
+void TraceRasteriser::Layer::renderRows (int pictureWidth, int pictureHeight, std::vector<uint32_t>& rowCells,
+                                        std::vector<uint64_t>& touched)
 {
     // A figure wholly beside the picture draws nothing in it, even where the arithmetic above,
     // on far-off points, would put some of its crossings there.
@@ -2092,7 +2092,7 @@ void TraceRasteriser::compositeInto (const juce::Image::BitmapData& dest, bool o
     {
         auto& layer = *layers[(size_t) l];
         if (layer.byRows)
-            layer.renderRows (width, height);
+            layer.renderRows (width, height, figureRowCells, figureTouched);
         layer.sortByStrip (numStrips);
         used.push_back (&layer);
     }

@@ -107,6 +107,8 @@ private:
     std::vector<Layer*> used;
     std::vector<uint32_t> rowMasks;          // per row: the layers whose one colour is kept
     std::vector<float> rowFills;             // and that colour, as blended strip rows
+    std::vector<uint32_t> figureRowCells;    // a figure's windings in a block of rows, wrapping
+    std::vector<uint64_t> figureTouched;     // and the pixels its points touch there, a bit each
     int numLayers = 0;
 
     JUCE_DECLARE_NON_COPYABLE (TraceRasteriser)
