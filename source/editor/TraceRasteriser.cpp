@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <cstring>
 #include <limits>
 #include <type_traits>
@@ -160,6 +161,7 @@ struct TraceRasteriser::Layer
     // of them (none: first > last).
     std::vector<uint8_t> stripRows;
     std::vector<int> stripFirstRow, stripLastRow;
+    int stripRowsHeight = 0;   // the picture height stripRows was last marked for
     const uint8_t* stripDrawn = nullptr;   // the current strip's rows
     const uint8_t* stripLevels = nullptr;  // and their levels
 
@@ -1833,7 +1835,19 @@ struct StripRows
     {
         for (auto strip = from / stripPixels; strip * stripPixels < end; ++strip)
         {
-            std::memset (rows + (size_t) strip * (size_t) height + (size_t) top, 1, (size_t) count);
+            // (A block's rows in one store: a call to fill a handful of bytes costs more.)
+            auto* marks = rows + (size_t) strip * (size_t) height + (size_t) top;
+            if (count == blockRows)
+            {
+                const auto ones = 0x0101010101010101ull;
+                static_assert (sizeof (ones) == blockRows);
+                std::memcpy (marks, &ones, sizeof (ones));
+            }
+            else
+            {
+                for (int i = 0; i < count; ++i)
+                    marks[i] = 1;
+            }
             first[strip] = std::min (first[strip], top);
             last[strip] = std::max (last[strip], top + count - 1);
         }
@@ -1848,33 +1862,62 @@ struct StripLevels
     uint8_t* levels;
     int height;
 
-    uint8_t* at (int pixel, int row) const noexcept
+    uint8_t* at (int pixel, int row) const noexcept   // pixel and row not negative
     {
-        return levels + ((size_t) (pixel / stripPixels) * (size_t) height + (size_t) row) * stripPixels
-             + (size_t) (pixel % stripPixels);
+        return levels + ((size_t) ((unsigned) pixel / stripPixels) * (size_t) height + (size_t) row) * stripPixels
+             + (size_t) ((unsigned) pixel % stripPixels);
     }
 
-    // One level for the pixels begin to end of a row: a whole strip in one store, a part of one
-    // pixel by pixel.
+    // The pixels begin to end, which lie in one strip, of numRows rows from top: each row's level
+    // (as eight bytes) merged into what the strip rows hold.
+    void fillPart (int begin, int end, int top, int numRows, const uint64_t* rowLevels) const noexcept
+    {
+        if (begin >= end)
+            return;
+
+        const auto offset = (int) ((unsigned) begin % stripPixels);
+        const auto mask = firstPixels (offset + end - begin) & ~firstPixels (offset);
+        auto* pixels = at (begin - offset, top);
+        for (int r = 0; r < numRows; ++r)
+        {
+            uint64_t held;
+            std::memcpy (&held, pixels + r * stripPixels, sizeof (held));
+            held = (held & ~mask) | (rowLevels[r] & mask);
+            std::memcpy (pixels + r * stripPixels, &held, sizeof (held));
+        }
+    }
+
+    // One level for the pixels begin to end of a row, a strip row at a time: part of one is merged
+    // into what it holds (a call or a loop to write a few bytes costs more).
     void fill (int begin, int end, int row, uint8_t level) const noexcept
     {
+        static_assert (sizeof (uint64_t) == stripPixels);
+        const auto eight = (uint64_t) level * 0x0101010101010101ull;
         while (begin < end)
         {
-            const auto stripEnd = std::min (end, (begin / stripPixels + 1) * stripPixels);
-            auto* pixels = at (begin, row);
-            if (stripEnd - begin == stripPixels)
+            const auto offset = begin % stripPixels;
+            const auto count = std::min (end - begin, stripPixels - offset);
+            auto* pixels = at (begin - offset, row);
+            auto value = eight;
+            if (count != stripPixels)
             {
-                const auto eight = (uint64_t) level * 0x0101010101010101ull;
-                static_assert (sizeof (eight) == stripPixels);
-                std::memcpy (pixels, &eight, sizeof (eight));
+                uint64_t held;
+                std::memcpy (&held, pixels, sizeof (held));
+                const auto mask = firstPixels (offset + count) & ~firstPixels (offset);
+                value = (held & ~mask) | (eight & mask);
             }
-            else
-            {
-                for (int i = 0; i < stripEnd - begin; ++i)
-                    pixels[i] = level;
-            }
-            begin = stripEnd;
+            std::memcpy (pixels, &value, sizeof (value));
+            begin += count;
         }
+    }
+
+    // A strip row's bytes with the first n (0 to 8) set.
+    static uint64_t firstPixels (int n) noexcept
+    {
+        static constexpr uint8_t ones[2 * stripPixels] { 255, 255, 255, 255, 255, 255, 255, 255 };
+        uint64_t mask;
+        std::memcpy (&mask, ones + stripPixels - n, sizeof (mask));
+        return mask;
     }
 };
 
@@ -1960,23 +2003,25 @@ void blockLevels (uint32_t* cells, uint64_t* touched, int lowCell, int highCell,
     // between them are swept cell by cell.
     // (Those pixels are marked drawn in every row of the block.) A row that keeps no level draws
     // nothing in the strips wholly within such a run, which are never read: only its first and
-    // last strip, which it may share, are written.
+    // last strip, which it may share, are written, in all rows at once.
+    uint64_t rowLevels[blockRows];
     const auto keepLevels = [&] (int begin, int end) {
+        if (begin >= end)
+            return;
+
         const auto firstStripEnd = std::min (end, (begin / stripPixels + 1) * stripPixels);
         const auto lastStripStart = std::max (firstStripEnd, (end - 1) / stripPixels * stripPixels);
-        for (int r = 0; r < numRows && begin < end; ++r)
-        {
-            const auto level = (uint8_t) ends[r];
-            if (level != 0)
-            {
-                out.fill (begin, end, top + r, level);
-                drawn.mark (begin, end, top + r, 1);
-                continue;
-            }
+        for (int r = 0; r < numRows; ++r)
+            rowLevels[r] = (uint64_t) ends[r] * 0x0101010101010101ull;
+        out.fillPart (begin, firstStripEnd, top, numRows, rowLevels);
+        out.fillPart (lastStripStart, end, top, numRows, rowLevels);
 
-            out.fill (begin, firstStripEnd, top + r, 0);
-            out.fill (lastStripStart, end, top + r, 0);
-        }
+        for (int r = 0; r < numRows; ++r)
+            if (ends[r] != 0)
+            {
+                out.fill (firstStripEnd, lastStripStart, top + r, (uint8_t) ends[r]);
+                drawn.mark (begin, end, top + r, 1);
+            }
     };
 
     levelsNow();
@@ -2002,11 +2047,9 @@ void blockLevels (uint32_t* cells, uint64_t* touched, int lowCell, int highCell,
     // Beside those pixels, the composite reads only what shares a strip with them.
     const auto stripStart = from / stripPixels * stripPixels;
     const auto stripEnd = std::min (width, (endPixel + stripPixels - 1) / stripPixels * stripPixels);
-    for (int r = 0; r < numRows; ++r)
-    {
-        out.fill (stripStart, from, top + r, 0);
-        out.fill (endPixel, stripEnd, top + r, 0);
-    }
+    const uint64_t none[blockRows] {};
+    out.fillPart (stripStart, from, top, numRows, none);
+    out.fillPart (endPixel, stripEnd, top, numRows, none);
 }
 } // namespace
 
@@ -2016,6 +2059,24 @@ void TraceRasteriser::Layer::renderRows (int pictureWidth, int pictureHeight, st
     // A figure wholly beside the picture draws nothing in it, even where the arithmetic above,
     // on far-off points, would put some of its crossings there.
     const auto numStrips = (pictureWidth + stripPixels - 1) / stripPixels;
+
+    // Only the rows marked last time are cleared, while the picture stays the same size: a sparse
+    // figure marks few.
+    if (stripRowsHeight == pictureHeight && stripFirstRow.size() == (size_t) numStrips)
+    {
+        for (size_t strip = 0; strip < stripFirstRow.size(); ++strip)
+            if (stripFirstRow[strip] <= stripLastRow[strip])
+                std::fill (stripRows.begin() + (std::ptrdiff_t) (strip * (size_t) pictureHeight) + stripFirstRow[strip],
+                           stripRows.begin() + (std::ptrdiff_t) (strip * (size_t) pictureHeight) + stripLastRow[strip] + 1, 0);
+    }
+    else
+    {
+        std::fill (stripRows.begin(), stripRows.end(), 0);
+        if (stripRows.size() < (size_t) numStrips * (size_t) pictureHeight)
+            stripRows.resize ((size_t) numStrips * (size_t) pictureHeight);
+        stripRowsHeight = pictureHeight;
+    }
+
     stripFirstRow.assign ((size_t) numStrips, pictureHeight);
     stripLastRow.assign ((size_t) numStrips, -1);
     if (rowEdges.empty() || ! (left < right))
@@ -2031,9 +2092,6 @@ void TraceRasteriser::Layer::renderRows (int pictureWidth, int pictureHeight, st
         rowCells.assign (((size_t) numCells + 2) * blockRows, 0);
     if (touched.size() != (size_t) pictureWidth / 64 + 2)
         touched.assign ((size_t) pictureWidth / 64 + 2, 0);
-    if (stripRows.size() < (size_t) numStrips * (size_t) pictureHeight)
-        stripRows.resize ((size_t) numStrips * (size_t) pictureHeight);
-    std::fill_n (stripRows.begin(), (size_t) numStrips * (size_t) pictureHeight, 0);
     StripRows drawn { stripRows.data(), pictureHeight, stripFirstRow.data(), stripLastRow.data() };
 
     // By first row; the rows end with the last edge.
