@@ -535,6 +535,20 @@ KAVRIN_ALWAYS_INLINE void refineStrip (TraceRasteriser::Layer& layer, int strip,
     layer.endRow = end;
 }
 
+// Whether a strip row of a figure's levels (numPixels of them) is all zero: a row of a block
+// worked out beside a point often is, and costs nothing to blend.
+inline bool levelsAreClear (const uint8_t* levels, int numPixels) noexcept
+{
+    uint64_t bytes = 0;
+    static_assert (sizeof (bytes) == stripPixels);
+    if (numPixels == stripPixels)
+        std::memcpy (&bytes, levels, sizeof (bytes));
+    else
+        for (int i = 0; i < numPixels; ++i)
+            bytes |= levels[i];
+    return bytes == 0;
+}
+
 // Composites one strip: every layer's coverage row by row, blended in order over transparent
 // pixels or over what dest holds. Below the last row a layer writes to, its coverage stays as it
 // is; where every layer there covers all of the strip or none of it, the row is one colour,
@@ -719,7 +733,8 @@ void compositeStrip (TraceRasteriser::Layer* const* layers, int numLayers, int s
         for (int l = 0; l < numLayers; ++l)
         {
             auto& layer = *layers[l];
-            if (y < layer.firstRow || y >= layer.endRow || (layer.byRows && layer.stripDrawn[y] == 0))
+            if (y < layer.firstRow || y >= layer.endRow
+                || (layer.byRows && (layer.stripDrawn[y] == 0 || levelsAreClear (layer.stripLevels + (size_t) y * stripPixels, numPixels))))
                 continue;
 
             drawn = true;

@@ -684,8 +684,10 @@ void drawScene (TraceRasteriser& r, int scene, int width, int height)
     const auto w = (float) width, h = (float) height;
     std::vector<juce::PixelARGB> rows ((size_t) height, juce::PixelARGB (220, 200, 40, 90));
     r.begin (width, height);
+    // A figure first in both, so the second reuses what the first's figure kept.
     if (scene == 0)
     {
+        r.addFigureLayer (strokeOutline (zigZag (9, 1.0f, w - 1.0f, 2.0f, h - 2.0f), 3.0f), {}, juce::PixelARGB (200, 30, 200, 60));
         auto fill = zigZag (11, -4.0f, w + 4.0f, -3.0f, h + 3.0f);
         fill.lineTo (w + 4.0f, h * 0.5f);
         fill.lineTo (-4.0f, h * 0.5f);
@@ -697,6 +699,9 @@ void drawScene (TraceRasteriser& r, int scene, int width, int height)
     }
     else
     {
+        juce::Path frame;   // (empty strips inside it, where the first figure drew)
+        frame.addRectangle (2.5f, h * 0.55f, w - 6.0f, h * 0.35f);
+        r.addFigureLayer (strokeOutline (frame, 1.35f), {}, juce::PixelARGB (255, 40, 255, 90));
         juce::Path small;
         small.addTriangle (3.3f, 2.1f, w * 0.4f, h * 0.3f, 5.7f, h * 0.45f);
         r.addLayer (small, {}, juce::PixelARGB (255, 250, 120, 0), 2);
