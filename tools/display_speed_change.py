@@ -34,6 +34,8 @@ import subprocess
 import sys
 import tempfile
 
+from display_benchmark_table import MODES, SIGNALS
+
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 TRACE_FUNCTIONS = ("TraceRenderer::stroke*", "TraceRenderer::fill*", "TraceRenderer::end*")
 
@@ -114,12 +116,9 @@ def measure(core, binaries, name, in_base, rounds, min_time, count):
 
 
 def label(name):
-    fields = dict(re.findall(r"(\w+):(\d+)", name))
-    modes = {"0": "WAVE", "1": "RMS", "2": "PEAK", "3": "LISSA"}
-    signals = {"0": "noise", "1": "loud", "2": "quiet", "3": "bursts", "4": "clicks", "5": "clicks-noise",
-               "6": "mono", "7": "antiphase", "8": "onesided", "9": "dc", "10": "sine", "11": "quadrature"}
-    return "%s %s %g s x%s" % (modes.get(fields.get("mode"), "?"), signals.get(fields.get("signal"), "?"),
-                               int(fields.get("window", 0)) / 10, fields.get("scale"))
+    fields = {key: int(value) for key, value in re.findall(r"(\w+):(\d+)", name)}
+    return "%s %s %g s x%s" % (MODES.get(fields.get("mode"), "?"), SIGNALS.get(fields.get("signal"), "?"),
+                               fields.get("window", 0) / 10, fields.get("scale"))
 
 
 def main():

@@ -694,7 +694,6 @@ void compositeStrip (TraceRasteriser::Layer* const* layers, int numLayers, int s
             changeRow = nextChange (y);
         }
 
-
         if (fullLayers != 0)
         {
             auto* fill = rowFills + (size_t) y * 4 * stripPixels;
@@ -1902,28 +1901,13 @@ struct StripLevels
         }
     }
 
-    // One level for the pixels begin to end of a row, a strip row at a time: part of one is merged
-    // into what it holds (a call or a loop to write a few bytes costs more).
-    void fill (int begin, int end, int row, uint8_t level) const noexcept
+    // One level for the whole strips from begin to end (both on a strip's edge) of a row.
+    void fillStrips (int begin, int end, int row, uint8_t level) const noexcept
     {
         static_assert (sizeof (uint64_t) == stripPixels);
         const auto eight = (uint64_t) level * 0x0101010101010101ull;
-        while (begin < end)
-        {
-            const auto offset = begin % stripPixels;
-            const auto count = std::min (end - begin, stripPixels - offset);
-            auto* pixels = at (begin - offset, row);
-            auto value = eight;
-            if (count != stripPixels)
-            {
-                uint64_t held;
-                std::memcpy (&held, pixels, sizeof (held));
-                const auto mask = firstPixels (offset + count) & ~firstPixels (offset);
-                value = (held & ~mask) | (eight & mask);
-            }
-            std::memcpy (pixels, &value, sizeof (value));
-            begin += count;
-        }
+        for (; begin < end; begin += stripPixels)
+            std::memcpy (at (begin, row), &eight, sizeof (eight));
     }
 
     // A strip row's bytes with the first n (0 to 8) set.
@@ -2034,7 +2018,7 @@ void blockLevels (uint32_t* cells, uint64_t* touched, int lowCell, int highCell,
         for (int r = 0; r < numRows; ++r)
             if (ends[r] != 0)
             {
-                out.fill (firstStripEnd, lastStripStart, top + r, (uint8_t) ends[r]);
+                out.fillStrips (firstStripEnd, lastStripStart, top + r, (uint8_t) ends[r]);
                 drawn.mark (begin, end, top + r, 1);
             }
     };
